@@ -1,0 +1,164 @@
+// The capview front end: command line, the at-sign form, pattern expansion,
+// loading each capture file and handing it to the detailed or the summary
+// report.
+#include "capview/capview.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "common/dispatch.h"
+#include "common/idoc_definitions.h"
+#include "common/mqmd.h"
+#include "common/platform.h"
+#include "common/summary.h"
+
+namespace cap {
+namespace {
+
+constexpr int kExitUsage = 99;
+constexpr int kExitOutputFile = 1;
+
+constexpr const char* kBanner = "Capview Jul  2 2001\n";
+constexpr const char* kUsage[] = {
+    "Required parameter missing\n",
+    "\nSyntax:  capview FileName.cap [-s] [-d] [-oOutFile]",
+    "\n         -s  Summary Report",
+    "\n         -d  Detailed Report",
+    "\n         -o  Output FileName",
+    "\n",
+};
+
+// Lists an environment variable's value, one piece a line, split at ";" and
+// ",". The name's letter case is ignored.
+void printEnvironmentList(Sink& console, const std::string& atArgument) {
+  std::string name = atArgument.substr(1);
+  console.write(name + "=\n");
+  std::optional<std::string> value = platform::environmentValue(name);
+  if (!value) return;
+  std::size_t start = 0;
+  while (start < value->size()) {
+    std::size_t end = value->find_first_of(";,", start);
+    if (end == std::string::npos) end = value->size();
+    if (end > start) console.write(value->substr(start, end - start) + "\n");
+    start = end + 1;
+  }
+}
+
+// Loads one capture file and hands it to one of the two reports.
+void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std::string& path, bool summary) {
+  r.console().write("Processing " + path + "\n");
+  platform::FileData file = platform::readWholeFile(path);
+  if (file.status == platform::FileData::CannotOpen) {
+    r.console().write("Unable to open " + path + "\n");
+    return;
+  }
+  if (file.status != platform::FileData::Ok) return;  // no memory for it: skipped
+  MutableBytes whole(file.bytes.get(), file.size);
+  // A file shorter than a descriptor cannot hold one, even when it begins
+  // with "MD": it is taken as a body alone.
+  bool hasDescriptor = whole.view().startsWith("MD") && file.size >= kMqmdLength;
+  Mqmd md = hasDescriptor ? descriptorFrom(whole.view()) : defaultDescriptor();
+  MutableBytes body = hasDescriptor ? whole.sub(kMqmdLength) : whole;
+  if (summary)
+    summarizeMessage(r, md, body);
+  else
+    printMessage(r, definitions, &md, body);
+}
+
+// Reports every file that matches one pattern.
+void reportFiles(const Report& r, DefinitionStore& definitions, const std::string& pattern, bool summary) {
+  std::string prefix = platform::directoryPrefix(pattern);
+  std::vector<std::string> names = platform::expandPattern(pattern);
+  if (names.empty()) {
+    // Nothing matches: the pattern itself is tried, and fails to open.
+    reportCaptureFile(r, definitions, pattern, summary);
+    return;
+  }
+  for (const std::string& name : names) reportCaptureFile(r, definitions, prefix + name, summary);
+}
+
+}  // namespace
+
+ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, CapviewOptions& options) {
+  if (args.empty()) return ParseOutcome::MissingArgument;
+  options.patterns.push_back(args[0]);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.empty() || a[0] != '-') {
+      options.patterns.push_back(a);  // further patterns; "/..." is a path
+      continue;
+    }
+    char letter = a.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(a[1]))) : '\0';
+    switch (letter) {
+      case 's':
+        options.summary = true;
+        break;
+      case 'd':
+        options.detailed = true;
+        break;
+      case 'o': {
+        std::string value = a.substr(2);
+        if (!value.empty() && value[0] == ':') value.erase(0, 1);
+        if (value.empty()) return ParseOutcome::InvalidFilename;
+        options.outputFile = value;
+        break;
+      }
+      default:
+        break;  // other letters are ignored
+    }
+  }
+  return ParseOutcome::Ok;
+}
+
+int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error, DefinitionStore& definitions) {
+  console.write(kBanner);
+  CapviewOptions options;
+  switch (parseCapviewArguments(args, options)) {
+    case ParseOutcome::MissingArgument:
+      for (const char* part : kUsage) console.write(part);
+      return kExitUsage;
+    case ParseOutcome::InvalidFilename:
+      console.write("Invalid filename\n");
+      return kExitUsage;
+    case ParseOutcome::Ok:
+      break;
+  }
+
+  Report report(console, console, error);
+  report.detailed = options.detailed;
+  int exitCode = 0;
+  std::FILE* file = nullptr;
+  std::optional<FileSink> fileSink;
+  bool streamReady = false;
+  for (const std::string& pattern : options.patterns) {
+    if (!pattern.empty() && pattern[0] == '@') {
+      printEnvironmentList(console, pattern);
+      continue;
+    }
+    if (!streamReady && options.outputFile) {
+      // The report file is opened once, before the first search.
+      file = platform::openReportFile(*options.outputFile);
+      if (file) {
+        fileSink.emplace(file);
+        report.setOut(*fileSink);
+      } else {
+        error.write("Unable to open " + *options.outputFile + "\n");
+        exitCode = kExitOutputFile;
+      }
+    }
+    streamReady = true;
+    reportFiles(report, definitions, pattern, options.summary);
+  }
+  if (file) {
+    fileSink->flush();
+    bool written = fileSink->ok();
+    if (std::fclose(file) != 0) written = false;
+    if (!written) {
+      error.write("Unable to write " + *options.outputFile + "\n");
+      exitCode = kExitOutputFile;
+    }
+  }
+  return exitCode;
+}
+
+}  // namespace cap

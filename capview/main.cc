@@ -1,0 +1,22 @@
+// capview's entry point.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capview/capview.h"
+#include "common/idoc_definitions.h"
+#include "common/platform.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  cap::FileSink out(stdout);
+  cap::FileSink err(stderr);
+  cap::DefinitionStore definitions(cap::platform::programDirectory());
+  int code = cap::runCapview(args, out, err, definitions);
+  out.flush();
+  if (!out.ok() && code == 0) {
+    std::fputs("Unable to write standard output\n", stderr);
+    code = 1;
+  }
+  return code;
+}

@@ -1,0 +1,8 @@
+// Not built yet: prints nothing.
+#include "common/formatters.h"
+
+namespace cap {
+
+void printIIH(const Report&, ByteView) {}
+
+}  // namespace cap
