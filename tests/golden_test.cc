@@ -1,0 +1,297 @@
+// Golden cases: capview run as a program on prepared inputs, its standard
+// output, standard error, exit code and written files compared byte for
+// byte with expected files written by hand.
+//
+// Every directory under tests/golden/ that holds a CASES file is an area.
+// Each line of CASES is a case:
+//
+//   name  arg arg ...      # '...' quotes an argument; env:NAME=VALUE sets a variable
+//
+// Beside it: name.out (standard output), name.err (standard error, empty when
+// absent), name.rc (exit code, 0 when absent), name.file.F (the expected
+// content of the file F that the run writes). Every other file of the area
+// is copied into a fresh directory, which is the working directory of the
+// run; NAME.hex files become the binary file NAME (annotated hex, see
+// hex_text.h). The program runs as bin/capview of that directory, so
+// definition files of an area's bin/ lie in its program directory. The
+// directory's path in the output is shown as @DIR@. TZ is UTC.
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/hex_text.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace cap::testing {
+namespace {
+
+std::string readFile(const fs::path& p, bool* exists = nullptr) {
+  std::ifstream in(p, std::ios::binary);
+  if (exists) *exists = static_cast<bool>(in);
+  std::stringstream s;
+  if (in) s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// Splits a CASES line into words; '...' keeps spaces.
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size() || line[i] == '#') break;
+    std::string w;
+    bool any = false;
+    while (i < line.size() && line[i] != ' ') {
+      if (line[i] == '\'') {
+        std::size_t end = line.find('\'', i + 1);
+        if (end == std::string::npos) end = line.size();
+        w += line.substr(i + 1, end - i - 1);
+        i = end + 1;
+      } else {
+        w += line[i++];
+      }
+      any = true;
+    }
+    if (any) out.push_back(w);
+  }
+  return out;
+}
+
+std::string visible(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == ' ') out += "\xc2\xb7";  // a middle dot
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// Empty when equal; else where the first difference is.
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return std::string();
+  std::size_t line = 1, lineStart = 0, i = 0;
+  while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) {
+    if (expected[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+    ++i;
+  }
+  auto lineAt = [&](const std::string& s) {
+    std::size_t end = s.find('\n', lineStart);
+    return lineStart > s.size() ? std::string("<end>")
+                                : visible(s.substr(lineStart, end == std::string::npos ? std::string::npos
+                                                                                       : end - lineStart + 1));
+  };
+  std::ostringstream m;
+  m << "first difference at line " << line << ", column " << (i - lineStart) << "\n  expected: " << lineAt(expected)
+    << "\n  actual:   " << lineAt(actual);
+  return m.str();
+}
+
+struct Outcome {
+  std::string out, err;
+  int code = -1;
+};
+
+std::string drain(int fd) {
+  std::string s;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+  return s;
+}
+
+Outcome run(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  std::string program = (dir / "bin" / "capview").string();
+  std::vector<std::string> argStore{program};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    if (entry.rfind("TZ=", 0) == 0) continue;
+    envStore.push_back(entry);
+  }
+  envStore.push_back("TZ=UTC");
+  for (const std::string& e : env) envStore.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  // The child starts in the case directory.
+  fs::path here = fs::current_path();
+  fs::current_path(dir);
+  pid_t pid;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  fs::current_path(here);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  Outcome o;
+  if (rc != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return o;
+  }
+  std::thread errReader([&] { o.err = drain(errPipe[0]); });
+  o.out = drain(outPipe[0]);
+  errReader.join();
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return o;
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  return s;
+}
+
+bool isExpectation(const std::string& name) {
+  return name == "CASES" || name == "README" || name.ends_with(".out") || name.ends_with(".err") ||
+         name.ends_with(".rc") || name.find(".file.") != std::string::npos;
+}
+
+class GoldenCase : public ::testing::Test {
+ public:
+  GoldenCase(fs::path area, std::string name, std::vector<std::string> args, std::vector<std::string> env)
+      : area_(std::move(area)), name_(std::move(name)), args_(std::move(args)), env_(std::move(env)) {}
+
+  void TestBody() override {
+    char tmpl[] = "/tmp/golden-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    fs::path dir = fs::canonical(tmpl);
+    // Inputs: every file of the area that is not an expectation.
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(area_)) {
+      if (!e.is_regular_file()) continue;
+      fs::path rel = fs::relative(e.path(), area_);
+      std::string fname = rel.filename().string();
+      if (isExpectation(fname)) continue;
+      std::string bytes = readFile(e.path());
+      if (fname.ends_with(".hex")) {
+        std::string bin, error;
+        ASSERT_TRUE(hexToBytes(bytes, bin, error)) << e.path() << ": " << error;
+        rel.replace_filename(fname.substr(0, fname.size() - 4));
+        bytes = bin;
+      }
+      writeFile(dir / rel, bytes);
+    }
+    fs::create_directories(dir / "bin");
+    fs::copy_file(CAPVIEW_BINARY, dir / "bin" / "capview", fs::copy_options::overwrite_existing);
+    fs::permissions(dir / "bin" / "capview", fs::perms::owner_all);
+
+    Outcome o = run(dir, args_, env_);
+    std::string at = dir.string();
+    std::string out = replaceAll(o.out, at, "@DIR@");
+    std::string err = replaceAll(o.err, at, "@DIR@");
+
+    fs::path base = area_ / name_;
+    std::string expectedOut = readFile(base.string() + ".out");
+    std::string expectedErr = readFile(base.string() + ".err");
+    bool hasRc = false;
+    std::string rcText = readFile(base.string() + ".rc", &hasRc);
+    int expectedRc = hasRc ? std::atoi(rcText.c_str()) : 0;
+    EXPECT_EQ(firstDifference(expectedOut, out), "") << "standard output of " << name_;
+    EXPECT_EQ(firstDifference(expectedErr, err), "") << "standard error of " << name_;
+    EXPECT_EQ(o.code, expectedRc) << "exit code of " << name_;
+    // Files the run is expected to write.
+    for (const fs::directory_entry& e : fs::directory_iterator(area_)) {
+      std::string fname = e.path().filename().string();
+      std::string prefix = name_ + ".file.";
+      if (fname.rfind(prefix, 0) != 0) continue;
+      std::string target = fname.substr(prefix.size());
+      bool exists = false;
+      std::string actual = readFile(dir / target, &exists);
+      EXPECT_TRUE(exists) << name_ << " did not write " << target;
+      EXPECT_EQ(firstDifference(readFile(e.path()), actual), "") << "file " << target << " of " << name_;
+    }
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+
+ private:
+  fs::path area_;
+  std::string name_;
+  std::vector<std::string> args_, env_;
+};
+
+// Registers one test per line of every CASES file.
+int registerGoldenCases() {
+  fs::path root = fs::path(SOURCE_DIR) / "tests" / "golden";
+  if (!fs::exists(root)) return 0;
+  std::vector<fs::path> areas;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && e.path().filename() == "CASES") areas.push_back(e.path().parent_path());
+  std::sort(areas.begin(), areas.end());
+  int count = 0;
+  for (const fs::path& area : areas) {
+    std::ifstream in(area / "CASES");
+    std::string line;
+    std::string suite = "Golden_" + fs::relative(area, root).string();
+    std::replace(suite.begin(), suite.end(), '/', '_');
+    while (std::getline(in, line)) {
+      std::vector<std::string> w = words(line);
+      if (w.empty()) continue;
+      std::string name = w[0];
+      std::vector<std::string> args, env;
+      for (std::size_t i = 1; i < w.size(); ++i) {
+        if (w[i].rfind("env:", 0) == 0)
+          env.push_back(w[i].substr(4));
+        else
+          args.push_back(w[i]);
+      }
+      ::testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                              [=]() -> ::testing::Test* { return new GoldenCase(area, name, args, env); });
+      ++count;
+    }
+  }
+  return count;
+}
+
+const int kRegistered = registerGoldenCases();
+
+}  // namespace
+}  // namespace cap::testing
