@@ -51,13 +51,12 @@ void printRow(const Report& r, const FieldRow& row, ByteView record);
 
 constexpr bool tilesExactly(std::span<const FieldRow> rows, std::uint32_t length) {
   std::uint32_t end = 0;
-  const FieldRow* prev = nullptr;
-  for (const FieldRow& row : rows) {
-    bool again = prev && row.offset == prev->offset && row.width == prev->width;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const FieldRow& row = rows[i];
+    bool again = i > 0 && row.offset == rows[i - 1].offset && row.width == rows[i - 1].width;
     if (!again && row.offset != end) return false;
     if (row.width == 0) return false;
     end = row.offset + row.width;
-    prev = &row;
   }
   return end == length;
 }
