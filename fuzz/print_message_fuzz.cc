@@ -1,0 +1,35 @@
+// Fuzz harness: the detailed report of an arbitrary body, with and without
+// the detailed option, with the definitions of samples/definitions (copied
+// next to the harness) available to the IDoc engine.
+#include <cstdint>
+#include <vector>
+
+#include "common/dispatch.h"
+#include "common/idoc_definitions.h"
+#include "common/mqmd.h"
+#include "common/platform.h"
+#include "common/report.h"
+
+namespace {
+
+class NullSink final : public cap::Sink {
+ public:
+  void write(std::string_view) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static cap::DefinitionStore definitions(cap::platform::programDirectory());
+  NullSink out, console, error;
+  cap::Report report(out, console, error);
+  cap::Mqmd md = cap::defaultDescriptor();
+  for (bool detailed : {false, true}) {
+    report.detailed = detailed;
+    // The dispatcher repairs header words in place: give it its own copy,
+    // exactly as long as the body, so any read past the end is caught.
+    std::vector<std::uint8_t> body(data, data + size);
+    cap::printMessage(report, definitions, &md, cap::MutableBytes(body.data(), body.size()));
+  }
+  return 0;
+}
