@@ -72,4 +72,21 @@ std::optional<std::string> environmentValue(std::string_view name);
 // The name of the effective user ("" when it cannot be had).
 std::string effectiveUserName();
 
+// A per-user, cross-process advisory lock held on a lock file.
+//
+// The directory of such lock files: $XDG_RUNTIME_DIR when it is set and
+// names a directory owned by the effective user, else "/tmp". Returns the
+// path of the lock file `name` there.
+std::string lockFilePath(std::string_view name);
+// Opens the lock file at `path`, creating it (mode 0600) when it is missing.
+// A symbolic link is never followed, and the file is used only when it is a
+// regular file owned by the effective user; otherwise -1. The handle is not
+// inherited by programs that the process starts.
+int openLockFile(const std::string& path);
+// Takes the exclusive lock of an open lock file if no other open file holds
+// it; never waits. Returns whether it was taken.
+bool tryLockFile(int handle);
+void unlockFile(int handle);
+void closeLockFile(int handle);
+
 }  // namespace cap::platform

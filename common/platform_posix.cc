@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -190,6 +192,45 @@ std::string effectiveUserName() {
   struct passwd* found = nullptr;
   if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found) return std::string();
   return found->pw_name;
+}
+
+std::string lockFilePath(std::string_view name) {
+  // Only a runtime directory that belongs to the user is trusted with the
+  // lock file; anything else (unset, empty, missing, another user's) falls
+  // back to /tmp, where the file's own checks keep it safe.
+  std::string dir = "/tmp";
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
+    struct stat st;
+    if (stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) dir = xdg;
+  }
+  std::string path = dir;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+int openLockFile(const std::string& path) {
+  // O_NOFOLLOW: a symbolic link planted under the lock file's name is never
+  // followed (not even to create its target). O_NONBLOCK: something that is
+  // not a file (a FIFO) cannot hold up the open; it is refused below.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool tryLockFile(int handle) { return handle >= 0 && flock(handle, LOCK_EX | LOCK_NB) == 0; }
+
+void unlockFile(int handle) {
+  if (handle >= 0) flock(handle, LOCK_UN);
+}
+
+void closeLockFile(int handle) {
+  if (handle >= 0) close(handle);
 }
 
 }  // namespace cap::platform
