@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,6 +114,11 @@ void engineLog(const ParseContext& ctx, int level, const char* fmt, ...) __attri
 
 // The per-user, re-entrant, cross-process share lock around reading and
 // looking up definitions (see platform.h for the file lock beneath it).
+// Its name is the effective user's name followed by "IDOCSHARE.SEM". Each
+// lock() must be paired with one unlock(); the file lock is taken by the
+// outermost lock() and released by its unlock(). A lock file that cannot be
+// had is reported ("Unable to CreateMutex(...)") and tried again at the next
+// lock(); work goes on without it.
 class ShareLock {
  public:
   ShareLock();
@@ -164,8 +170,13 @@ class DefinitionStore {
  private:
   std::string programDirectory_;
   std::string defaultParserFile_;  // "" when disarmed
+  // Looked up by a name's view, without making a string of it.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   std::vector<std::unique_ptr<IdocDef>> cache_;
-  std::unordered_map<std::string, const IdocDef*> byName_;
+  std::unordered_map<std::string, const IdocDef*, NameHash, std::equal_to<>> byName_;
   std::int64_t linesRead_ = 0;
   ShareLock lock_;
 
