@@ -17,6 +17,7 @@
 
 #include "common/field_printer.h"
 #include "common/formatters.h"
+#include "common/ims_records.h"
 #include "common/mqmd_dump.h"
 
 namespace cap {
@@ -27,7 +28,6 @@ constexpr std::size_t kRfhV1Fixed = 32;
 constexpr std::size_t kRfhV2Fixed = 36;
 constexpr std::size_t kIihLength = 84;
 constexpr std::size_t kCihLength = 180;
-constexpr std::size_t kConfirmLength = 97;
 constexpr std::size_t kUnknownPreview = 50;
 
 // Puts the version-2 name/value item lengths into this machine's order.
@@ -72,11 +72,16 @@ std::size_t peelRfh(const Report& r, MutableBytes rest) {
 std::size_t peelIih(const Report& r, MutableBytes rest) {
   ByteView v = rest.view();
   if (v.size() < kIihLength) return 0;  // too short for the header
-  bool reversed = v.i32le(4) != 2;
+  auto plausible = [&](std::int32_t len) {
+    return len >= 0 && static_cast<std::size_t>(len) >= kIihLength && static_cast<std::size_t>(len) <= v.size();
+  };
+  // A Version that does not read 2 marks a header from a machine of the
+  // other byte order. A version-1 header written in this machine's order
+  // reads the same way; its StrucLength then only makes sense unreversed,
+  // and it is taken as it lies.
+  bool reversed = v.i32le(4) != 2 && (plausible(v.i32be(8)) || !plausible(v.i32le(8)));
   std::int32_t strucLength = reversed ? v.i32be(8) : v.i32le(8);
-  if (strucLength < 0 || static_cast<std::size_t>(strucLength) < kIihLength ||
-      static_cast<std::size_t>(strucLength) > v.size())
-    return 0;
+  if (!plausible(strucLength)) return 0;
   if (reversed) {
     rest.reverse32(4);
     rest.reverse32(8);
@@ -108,7 +113,7 @@ void printMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md,
     if (len == 0) return printUnknownType(r, rest.view());
     ByteView record = rest.view().from(len);
     // Behind an MQIIH there is always an inventory record.
-    if (record.size() <= kConfirmLength)
+    if (record.size() <= ims::kConfirmLength)
       printConfirm(r, record);
     else
       printUpdateDelivery(r, record);

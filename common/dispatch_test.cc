@@ -116,6 +116,16 @@ TEST(Dispatch, IihLengthWordsAreReversedUnlessVersionReadsTwo) {
   EXPECT_EQ(little, before);
 }
 
+TEST(Dispatch, VersionOneIihInThisMachinesOrderIsTakenAsItLies) {
+  // Reversing would make its StrucLength 84 << 24: impossible.
+  std::string tail(84 - 12, ' ');
+  std::string body = "IIH " + le32(1) + le32(84) + tail + "record";
+  std::string before = body;
+  std::string out = dispatch(body);
+  EXPECT_EQ(body, before);
+  EXPECT_EQ(out.find("Unknown Message Type"), std::string::npos);
+}
+
 TEST(Dispatch, HeaderLengthsThatCannotBeRightEndInTheUnknownLine) {
   std::string tail(84 - 12, ' ');
   struct Case {
@@ -126,7 +136,7 @@ TEST(Dispatch, HeaderLengthsThatCannotBeRightEndInTheUnknownLine) {
       {"RFH v2 shorter than its fixed part", "RFH " + le32(2) + le32(32) + le32(546) + std::string(40, ' ')},
       {"RFH negative length", "RFH " + le32(1) + le32(0xfffffff0u) + le32(546) + std::string(40, ' ')},
       {"RFH cut before its fixed part", "RFH " + le32(1) + le32(32)},
-      {"IIH in machine order with version 1", "IIH " + le32(1) + le32(84) + tail},
+      {"IIH with a length that fits neither byte order", "IIH " + le32(1) + le32(600) + tail},
       {"IIH shorter than its header", "IIH " + le32(2) + le32(40) + tail},
       {"IIH cut short", "IIH " + le32(2) + le32(84)},
   };
