@@ -128,6 +128,11 @@ class Walker {
 
   ParseContext& ctx_;
   DefinitionStore& store_;
+  // The data-record header definition, once found. Every data record of a
+  // parse asks for the same name, and a cached definition is never replaced,
+  // so the first answer holds for the whole parse; looking it up once spares
+  // a share-lock round per record.
+  const IdocDef* header_ = nullptr;
 };
 
 void Walker::printSegmentHeader(const NodeDef& segment) {
@@ -277,14 +282,16 @@ int Walker::parseSEGMENT(const NodeDef& segment, const std::string& callerPath, 
   if (!recordMatches(ctx_, segment.name)) return 1;
   const std::string path = elementPath(callerPath, "seg", segment.name, index);
 
-  const std::string headerName = (ctx_.saphVersion != 0 ? "EDI_DD" : "ICI_DD") + ctx_.recordVersion;
-  const IdocDef* header = findOrLoad(ctx_, store_, headerName);
-  if (!header) {
-    engineLog(ctx_, kLogError, "Unable to find segment %s.\n", headerName.c_str());
-    fail(ctx_, kErrNoHeaderDefinition);
-    return 0;
+  if (!header_) {
+    const std::string headerName = (ctx_.saphVersion != 0 ? "EDI_DD" : "ICI_DD") + ctx_.recordVersion;
+    header_ = findOrLoad(ctx_, store_, headerName);
+    if (!header_) {
+      engineLog(ctx_, kLogError, "Unable to find segment %s.\n", headerName.c_str());
+      fail(ctx_, kErrNoHeaderDefinition);
+      return 0;
+    }
   }
-  parseEDI(*header, path);
+  parseEDI(*header_, path);
 
   const std::int32_t start = ctx_.cursor;
   printSegmentHeader(segment);
