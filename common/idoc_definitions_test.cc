@@ -68,7 +68,8 @@ void writeFile(const fs::path& p, const std::string& bytes) {
 }
 
 std::string definitionFile(const std::string& name) {
-  return "BEGIN_SEGMENT_SECTION\nBEGIN_IDOC " + name + "\nBEGIN_SEGMENT S\nEND_SEGMENT\nEND_IDOC\nEND_SEGMENT_SECTION\n";
+  return "BEGIN_SEGMENT_SECTION\nBEGIN_IDOC " + name +
+         "\nBEGIN_SEGMENT S\nEND_SEGMENT\nEND_IDOC\nEND_SEGMENT_SECTION\n";
 }
 
 std::unique_ptr<IdocDef> definition(const std::string& name, std::int32_t flags = 0) {
@@ -381,7 +382,8 @@ TEST_F(DefinitionsTest, UnsafeLockFileIsNeverUsed) {
     const char* what;
     void (*plant)(const fs::path& lock, const fs::path& target);
   } cases[] = {
-      {"dangling symbolic link", [](const fs::path& lock, const fs::path& target) { fs::create_symlink(target, lock); }},
+      {"dangling symbolic link",
+       [](const fs::path& lock, const fs::path& target) { fs::create_symlink(target, lock); }},
       {"symbolic link to the user's file",
        [](const fs::path& lock, const fs::path& target) {
          writeFile(target, "keep");

@@ -360,8 +360,10 @@ void ParserFileReader::readFields(NodeDef& segment) {
       case Op::Ignore: break;
       case Op::EndFields: finishField(); return;
       default:
+        // The line as read, with its line end, and the process's line count.
         engineLog(ctx_, kLogTrace, "Unexspected function '%.*s' '%.*s' %d\n", traceLength(split_.keyword),
-                  split_.keyword.data(), traceLength(line_), line_.data(), static_cast<std::int32_t>(store_.linesRead_));
+                  split_.keyword.data(), traceLength(line_), line_.data(),
+                  static_cast<std::int32_t>(store_.linesRead_));
         break;
     }
   }

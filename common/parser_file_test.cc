@@ -321,8 +321,8 @@ TEST_F(ParserFileTest, FlagsAreInheritedAsTheyStandWhenARecordBegins) {
       "NOTRIM\n"
       "NONULLS\n"
       "BEGIN_SEGMENT INNER\n"
-      "END_SEGMENT\n"
-      "END_GROUP\n"
+      "END_SEGMENT INNER\n"
+      "END_GROUP SOMETHING ELSE\n"  // an END line need not name its block
       "NOTRIM\n"
       "END_IDOC\n",
       "T");
