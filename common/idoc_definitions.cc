@@ -226,22 +226,25 @@ const IdocDef* DefinitionStore::loadSegmentDefinition(ParseContext& ctx, std::st
 }
 
 const IdocDef* DefinitionStore::loadParserFile(ParseContext& ctx, std::string_view name, const std::string& path) {
-  // The file is opened, read and closed while the share lock is held, so
-  // that the processes of one user read definition files one at a time.
-  ShareLockHold hold(lock_, ctx);
-  ctx.error = 0;
-  platform::FileData file;
-  // A path longer than the platform can name, or one that a zero byte would
-  // cut short (and so name another file), is never opened.
-  if (path.size() <= kPathMax && path.find('\0') == std::string::npos) file = platform::readWholeFile(path);
-  if (file.status != platform::FileData::Ok) {
-    reportOf(ctx).consolef("Unable to open %s\n", path.c_str());
-    ctx.error = kErrCannotOpenDefinition;
-    return nullptr;
+  {
+    // The file is opened, read and closed while the share lock is held, so
+    // that the processes of one user read definition files one at a time.
+    ShareLockHold hold(lock_, ctx);
+    ctx.error = 0;
+    platform::FileData file;
+    // A path longer than the platform can name, or one that a zero byte
+    // would cut short (and so name another file), is never opened.
+    if (path.size() <= kPathMax && path.find('\0') == std::string::npos) file = platform::readWholeFile(path);
+    if (file.status != platform::FileData::Ok) {
+      reportOf(ctx).consolef("Unable to open %s\n", path.c_str());
+      ctx.error = kErrCannotOpenDefinition;
+      return nullptr;
+    }
+    ParserFileReader(*this, ctx, ByteView(file.bytes.get(), file.size).chars()).read();
   }
-  ParserFileReader(*this, ctx, ByteView(file.bytes.get(), file.size).chars()).read();
   if (ctx.error != 0) return nullptr;
-  return exactLookup(cText(name));
+  // The definition may come from this file or from any read before.
+  return findSegmentDefinition(ctx, name, false);
 }
 
 }  // namespace cap

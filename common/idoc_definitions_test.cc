@@ -412,6 +412,11 @@ TEST_F(DefinitionsTest, UnsafeLockFileIsNeverUsed) {
     EXPECT_NE(fresh.findSegmentDefinition(ctx, "EDI_DC40", false), nullptr);
     EXPECT_NE(fresh.findSegmentDefinition(ctx, "EDI_DC40", false), nullptr);
     EXPECT_EQ(console.text, message + message);
+    // A file load asks twice: around the reading, and for the lookup after.
+    console.text.clear();
+    writeFile(dir.path() / "bin/TYPEB.parser", definitionFile("TYPEB"));
+    EXPECT_NE(fresh.loadParserFile(ctx, "TYPEB", bin + "TYPEB.parser"), nullptr);
+    EXPECT_EQ(console.text, message + message);
     EXPECT_EQ(fs::exists(elsewhere), targetExisted);  // nothing created through the link
     if (targetExisted) {
       EXPECT_EQ(fs::file_size(elsewhere), 4u);  // nor written
