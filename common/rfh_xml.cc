@@ -185,16 +185,16 @@ class ChunkWriter {
 
 // The bytes that printXML treats one by one; every other byte is copied in
 // runs.
-struct SpecialBytes {
+struct StopBytes {
   bool is[256] = {};
-  constexpr SpecialBytes() {
+  constexpr StopBytes() {
     is[static_cast<unsigned char>('<')] = true;
     is[static_cast<unsigned char>('>')] = true;
     is[static_cast<unsigned char>('\r')] = true;
     is[static_cast<unsigned char>('\n')] = true;
   }
 };
-constexpr SpecialBytes kSpecial;
+constexpr StopBytes kStopBytes;
 
 // The remembered tag: the bytes after the most recent "<" up to and
 // including its ">". It keeps the first kCapacity bytes of a longer tag;
@@ -260,7 +260,7 @@ void printXML(const Report& r, ByteView text) {
   while (i < s.size()) {
     // A run of ordinary bytes: copied as it is (and into the tag).
     std::size_t end = i;
-    while (end < s.size() && !kSpecial.is[static_cast<unsigned char>(s[end])]) ++end;
+    while (end < s.size() && !kStopBytes.is[static_cast<unsigned char>(s[end])]) ++end;
     if (end > i) {
       std::string_view run = s.substr(i, end - i);
       if (insideTag) tag.append(run);
