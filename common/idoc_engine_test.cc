@@ -573,20 +573,21 @@ TEST(IdocEngine, NestingDeeperThanNinetyNineGroupsStopsTheWalk) {
   }
 }
 
-TEST(IdocEngine, ElementPathsAreCutAt1999Characters) {
-  // A 255-character type name and 98 nested groups, each the second child
-  // of the one around it: the path of the innermost group runs past 1999
-  // characters when the body ends before its mandatory last child.
+TEST(IdocEngine, TypeNamesAndElementPathsAreCut) {
+  // A 300-character IDOCTYP value gives a 255-character IDoc type; with 98
+  // nested groups, each the second child of the one around it, the path of
+  // the innermost group runs past 1999 characters when the body ends before
+  // its mandatory last child.
   const std::string typeName(255, 'T');
   NodeDef node = group({segment("E2SEGMX", "S", {}), segment("E2LASTS", "L", {})});
   for (int i = 1; i < 98; ++i) node = group({segment("E2SEGMX", "S", {}), node});
   DefinitionStore store("/nonexistent/");
-  store.append(idoc("EDI_DC40", {segment("EDI_DC40", "Control record", {field("TABNAM", 10), field("IDOCTYP", 255)})}));
+  store.append(idoc("EDI_DC40", {segment("EDI_DC40", "Control record", {field("TABNAM", 10), field("IDOCTYP", 300)})}));
   store.append(iciHeader());
   store.append(idoc(typeName, {node}));
   std::string data;
   for (int i = 0; i < 98; ++i) data += record("E2SEGMX", "");
-  Outcome o = parse(store, "EDI_DC40  " + typeName + data);
+  Outcome o = parse(store, "EDI_DC40  " + typeName + std::string(45, 'T') + data);
   std::string path = typeName;
   for (int i = 0; i < 98; ++i) path += ".(group)E2SEGMX[1]";
   ASSERT_GT(path.size(), 1999u);
