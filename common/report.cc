@@ -7,7 +7,7 @@
 namespace cap {
 namespace {
 
-std::string vformat(const char* fmt, std::va_list ap) {
+__attribute__((format(printf, 1, 0))) std::string vformat(const char* fmt, std::va_list ap) {
   char small[1024];
   std::va_list again;
   va_copy(again, ap);
