@@ -348,6 +348,36 @@ TEST(IdocEngine, LoopMaximumLimitsOccurrencesAndZeroActsLikeOne) {
   }
 }
 
+// A group whose children are all optional and absent reads nothing each
+// time it is tried; with a loop maximum of 2147483647 the walk must still
+// end at once rather than try it that many times.
+TEST(IdocEngine, RepeatsThatReadNothingEndAtOnce) {
+  const std::int32_t most = 2147483647;
+  NodeDef empty = group({segment("E2NEVER1", "Never", {}, Optional, 0, most), segment("E2NEVER2", "Never", {}, Optional)},
+                        Mandatory, 0, most);
+  Definitions d;
+  d.store.append(idoc("TYPEA05", {group({empty, segment("E2NEVER3", "Never", {}, Optional)}, Mandatory, 0, most)}));
+  std::string other = record("E2OTHER", "");
+  Outcome o = parse(d.store, control() + other);
+  EXPECT_EQ(o.out, controlLines());
+  EXPECT_EQ(o.err, "Trailing data in buffer.\n" + failure(1002, other.substr(0, 80)));
+}
+
+// A field whose length (from a definition file) is negative takes no bytes:
+// the walk never steps back over what it has read, let alone before the
+// message.
+TEST(IdocEngine, NegativeFieldLengthTakesNoBytes) {
+  DefinitionStore store("/nonexistent/");
+  store.append(idoc("EDI_DC40", {segment("EDI_DC40", "Control record",
+                                         {field("TABNAM", 10, " Table name"), field("BACK", -20, " Corrupt"),
+                                          field("IDOCTYP", 10, " IDoc type"), field("DOCNUM", 6, " IDoc number")})}));
+  Outcome o = parse(store, control(""));
+  // A field of no width prints as a heading line: its name from column 0.
+  EXPECT_EQ(o.out, "EDI_DC40  Control record\n" + fieldLine("TABNAM", "EDI_DC40", " Table name") + "BACK" + spaces(41) +
+                       " Corrupt\n" + fieldLine("DOCNUM", "000042", " IDoc number"));
+  EXPECT_EQ(o.err, "");
+}
+
 // The segment data is 1000 bytes whatever its fields cover: the next record
 // is read 1000 bytes behind the header.
 TEST(IdocEngine, SegmentDataIsAlwaysAThousandBytes) {
