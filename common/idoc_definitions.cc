@@ -34,6 +34,18 @@ std::string_view cText(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether a name has a ".." component ("..", "../x", "a/../b", "a/..").
+bool hasParentComponent(std::string_view name) {
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 // Where the notices of the lock and the loader go when a context has no
 // report: nowhere.
 class DiscardSink final : public Sink {
@@ -45,6 +57,13 @@ const Report& reportOf(const ParseContext& ctx) {
   static DiscardSink discard;
   static const Report nowhere(discard, discard, discard);
   return ctx.report ? *ctx.report : nowhere;
+}
+
+// A definition file that cannot be opened: said on standard output, and the
+// context's code says so until the next attempt.
+void cannotOpen(ParseContext& ctx, const std::string& path) {
+  reportOf(ctx).consolef("Unable to open %s\n", path.c_str());
+  ctx.error = kErrCannotOpenDefinition;
 }
 
 // Holds the share lock for one scope; every lock is paired with exactly one
@@ -109,22 +128,10 @@ void ShareLock::unlock() {
 void engineLog(const ParseContext& ctx, int level, const char* fmt, ...) {
   if (level == kLogTrace && !ctx.trace) return;
   if (!ctx.report) return;
-  char small[1024];
   std::va_list ap;
   va_start(ap, fmt);
-  std::va_list again;
-  va_copy(again, ap);
-  int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  std::string text = formatv(fmt, ap);
   va_end(ap);
-  std::string text;
-  if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
-    text.assign(small, static_cast<std::size_t>(n));
-  } else if (n >= 0) {
-    text.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(text.data(), text.size(), fmt, again);
-    text.resize(static_cast<std::size_t>(n));
-  }
-  va_end(again);
   Sink& sink = level == kLogTrace ? ctx.report->console() : ctx.report->error();
   sink.write(text);
   sink.flush();
@@ -214,12 +221,19 @@ const IdocDef* DefinitionStore::loadSegmentDefinition(ParseContext& ctx, std::st
     defaultParserFile_.clear();
     if (const IdocDef* def = loadParserFile(ctx, name, path)) return def;
   }
-  std::string path = programDirectory_;
-  path.append(name).append(kDefinitionSuffix);
-  if (const IdocDef* def = loadParserFile(ctx, name, path)) return def;
-  path = programDirectory_;
-  path.append(kResourcesDirectory).append(name).append(kDefinitionSuffix);
-  if (const IdocDef* def = loadParserFile(ctx, name, path)) return def;
+  // The name comes from the message (the IDoc type of its control record):
+  // a name with a ".." component would reach outside the definition
+  // directories, so its files are never opened.
+  const bool staysInside = !hasParentComponent(name);
+  for (std::string_view dir : {std::string_view(), kResourcesDirectory}) {
+    std::string path = programDirectory_;
+    path.append(dir).append(name).append(kDefinitionSuffix);
+    if (!staysInside) {
+      cannotOpen(ctx, path);
+      continue;
+    }
+    if (const IdocDef* def = loadParserFile(ctx, name, path)) return def;
+  }
   engineLog(ctx, kLogTrace, "loadSegmentDefinition(%.*s) error=%d\n", static_cast<int>(name.size()), name.data(),
             ctx.error);
   return nullptr;
@@ -236,8 +250,7 @@ const IdocDef* DefinitionStore::loadParserFile(ParseContext& ctx, std::string_vi
     // would cut short (and so name another file), is never opened.
     if (path.size() <= kPathMax && path.find('\0') == std::string::npos) file = platform::readWholeFile(path);
     if (file.status != platform::FileData::Ok) {
-      reportOf(ctx).consolef("Unable to open %s\n", path.c_str());
-      ctx.error = kErrCannotOpenDefinition;
+      cannotOpen(ctx, path);
       return nullptr;
     }
     ParserFileReader(*this, ctx, ByteView(file.bytes.get(), file.size).chars()).read();

@@ -285,6 +285,24 @@ TEST_F(DefinitionsTest, WhatCannotBeOpenedIsReportedAndPassedOver) {
   EXPECT_EQ(ctx.error, 1010);
 }
 
+TEST_F(DefinitionsTest, NamesThatClimbOutOfTheDefinitionDirectoriesAreNeverOpened) {
+  // The IDoc type comes from the message; "../" in it must not reach a file
+  // outside bin/ and Resources/.
+  writeFile(dir.path() / "outside.parser", definitionFile("../outside"));
+  fs::create_directories(dir.path() / "Resources/sub");
+  writeFile(dir.path() / "Resources/sub/TYPEN.parser", definitionFile("sub/TYPEN"));
+  for (const char* name : {"../outside", "sub/../../outside", ".."}) {
+    console.text.clear();
+    EXPECT_EQ(store.loadSegmentDefinition(ctx, name), nullptr) << name;
+    EXPECT_EQ(console.text, unableToOpenBoth(name)) << name;
+    EXPECT_EQ(ctx.error, 1010) << name;
+  }
+  // A name with a "/" that stays inside is looked up below the directories.
+  console.text.clear();
+  EXPECT_NE(store.loadSegmentDefinition(ctx, "sub/TYPEN"), nullptr);
+  EXPECT_EQ(console.text, unableToOpen("sub/TYPEN.parser"));
+}
+
 TEST_F(DefinitionsTest, FailedLoadLeavesATraceNote) {
   ctx.trace = true;
   EXPECT_EQ(store.loadSegmentDefinition(ctx, "TYPEZ"), nullptr);

@@ -2,12 +2,10 @@
 #include "common/report.h"
 
 #include <cstdarg>
-#include <vector>
 
 namespace cap {
-namespace {
 
-__attribute__((format(printf, 1, 0))) std::string vformat(const char* fmt, std::va_list ap) {
+std::string formatv(const char* fmt, std::va_list ap) {
   char small[1024];
   std::va_list again;
   va_copy(again, ap);
@@ -27,8 +25,6 @@ __attribute__((format(printf, 1, 0))) std::string vformat(const char* fmt, std::
   return big;
 }
 
-}  // namespace
-
 void FileSink::write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) ok_ = false;
@@ -41,7 +37,7 @@ void FileSink::flush() {
 std::string format(const char* fmt, ...) {
   std::va_list ap;
   va_start(ap, fmt);
-  std::string s = vformat(fmt, ap);
+  std::string s = formatv(fmt, ap);
   va_end(ap);
   return s;
 }
@@ -49,7 +45,7 @@ std::string format(const char* fmt, ...) {
 #define CAP_FORMAT_TO(sink)            \
   std::va_list ap;                     \
   va_start(ap, fmt);                   \
-  std::string s = vformat(fmt, ap);    \
+  std::string s = formatv(fmt, ap);    \
   va_end(ap);                          \
   (sink).write(s)
 

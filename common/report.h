@@ -8,6 +8,7 @@
 // checked. The report options that every formatter reads travel with it.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -76,5 +77,6 @@ class Report {
 
 // Formats into a string (the C library's rules for every conversion).
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string formatv(const char* fmt, std::va_list ap) __attribute__((format(printf, 1, 0)));
 
 }  // namespace cap
