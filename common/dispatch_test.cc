@@ -12,17 +12,9 @@ namespace cap {
 namespace {
 
 using testing::CapturedReport;
+using testing::be32;
+using testing::le32;
 using testing::spaces;
-
-std::string le32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-std::string be32(std::uint32_t v) {
-  std::string s = le32(v);
-  return std::string(s.rbegin(), s.rend());
-}
 
 // Runs the detailed dispatcher over `body` (changed in place) and returns
 // the report.

@@ -19,53 +19,16 @@
 #include <gtest/gtest.h>
 
 #include "common/platform.h"
+#include "tests/temp_files.h"
 
 namespace cap {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "idoc_definitions_test.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Points XDG_RUNTIME_DIR somewhere else while it lives (unset with nullopt).
-class ScopedRuntimeDir {
- public:
-  explicit ScopedRuntimeDir(const std::optional<std::string>& dir) {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-    set(dir);
-  }
-  ~ScopedRuntimeDir() { set(old_); }
-
- private:
-  static void set(const std::optional<std::string>& dir) {
-    if (dir) {
-      setenv("XDG_RUNTIME_DIR", dir->c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
-  std::optional<std::string> old_;
-};
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+using testing::ScopedRuntimeDir;
+using testing::TempDir;
+using testing::writeFile;
 
 std::string definitionFile(const std::string& name) {
   return "BEGIN_SEGMENT_SECTION\nBEGIN_IDOC " + name +
@@ -289,7 +252,6 @@ TEST_F(DefinitionsTest, NamesThatClimbOutOfTheDefinitionDirectoriesAreNeverOpene
   // The IDoc type comes from the message; "../" in it must not reach a file
   // outside bin/ and Resources/.
   writeFile(dir.path() / "outside.parser", definitionFile("../outside"));
-  fs::create_directories(dir.path() / "Resources/sub");
   writeFile(dir.path() / "Resources/sub/TYPEN.parser", definitionFile("sub/TYPEN"));
   for (const char* name : {"../outside", "sub/../../outside", ".."}) {
     console.text.clear();

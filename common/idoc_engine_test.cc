@@ -117,11 +117,7 @@ struct Definitions {
 
 std::string pad(const std::string& s, std::size_t width) { return s + std::string(width - s.size(), ' '); }
 
-std::string le32(std::int32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
-  return s;
-}
+std::string le32(std::int32_t v) { return testing::le32(static_cast<std::uint32_t>(v)); }
 
 std::string control(const std::string& type = "TYPEA05") { return "EDI_DC40  " + pad(type, 10) + "000042"; }
 

@@ -16,53 +16,16 @@
 #include <gtest/gtest.h>
 
 #include "common/idoc_definitions.h"
+#include "tests/temp_files.h"
 
 namespace cap {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "parser_file_test.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Keeps the share lock's file in a directory of the test's own while it
-// lives, away from the user's real lock.
-class PrivateLockDirectory {
- public:
-  explicit PrivateLockDirectory(const fs::path& dir) {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
-  ~PrivateLockDirectory() {
-    if (old_) {
-      setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+using testing::ScopedRuntimeDir;
+using testing::TempDir;
+using testing::writeFile;
 
 // The whole tree of a definition, one line per record, so that a test can
 // compare everything the loader recorded with a text written by hand.
@@ -97,7 +60,7 @@ class ParserFileTest : public ::testing::Test {
   }
 
   TempDir dir;
-  PrivateLockDirectory lockDirectory{dir.path()};
+  ScopedRuntimeDir lockDirectory{dir.path().string()};
   StringSink out, console, error;
   Report report;
   ParseContext ctx;
@@ -519,7 +482,7 @@ TEST(ParserFileCorpus, RealExportsLoad) {
     SCOPED_TRACE(c.file);
     if (!fs::exists(corpus / c.file)) continue;
     TempDir dir;
-    PrivateLockDirectory lockDirectory(dir.path());
+    ScopedRuntimeDir lockDirectory(dir.path().string());
     fs::create_directories(dir.path() / "bin");
     fs::copy_file(corpus / c.file, dir.path() / "bin" / (std::string(c.asName) + ".parser"));
     StringSink out, console, error;

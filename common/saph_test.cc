@@ -11,17 +11,9 @@ namespace {
 
 using testing::bytesOf;
 using testing::CapturedReport;
+using testing::be32;
+using testing::le32;
 using testing::spaces;
-
-std::string le32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-std::string be32(std::uint32_t v) {
-  std::string s = le32(v);
-  return std::string(s.rbegin(), s.rend());
-}
 
 struct Saph {
   std::string version = le32(1), length = le32(108), encoding = le32(273), ccsid = le32(819);
