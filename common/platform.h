@@ -32,10 +32,16 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 // matches the one entry of that name if it exists.
 std::vector<std::string> expandPattern(std::string_view pattern);
 
+// Releases a file buffer the way it was allocated.
+struct BufferRelease {
+  std::size_t mappedLength = 0;  // 0: allocated with new[]
+  void operator()(std::uint8_t* p) const;
+};
+
 // A whole file, read with one pass into one buffer.
 struct FileData {
   enum Status { Ok, CannotOpen, NoMemory } status = CannotOpen;
-  std::unique_ptr<std::uint8_t[]> bytes;
+  std::unique_ptr<std::uint8_t, BufferRelease> bytes;
   std::size_t size = 0;
 };
 // Reads a regular file whole. Anything that is not a regular file (a

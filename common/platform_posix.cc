@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,33 @@ std::vector<std::string> expandPattern(std::string_view pattern) {
   return names;
 }
 
+void BufferRelease::operator()(std::uint8_t* p) const {
+  if (!p) return;
+  if (mappedLength)
+    munmap(p, mappedLength);
+  else
+    delete[] p;
+}
+
+namespace {
+
+// Files from this size on get a buffer of their own pages, marked for huge
+// pages: filling a gigabyte buffer page by page costs seconds of page
+// faults, with huge pages a fraction of that.
+constexpr std::size_t kMappedBufferMinimum = std::size_t{4} << 20;
+
+std::unique_ptr<std::uint8_t, BufferRelease> allocateBuffer(std::size_t length) {
+  if (length >= kMappedBufferMinimum) {
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return {};
+    madvise(p, length, MADV_HUGEPAGE);
+    return std::unique_ptr<std::uint8_t, BufferRelease>(static_cast<std::uint8_t*>(p), BufferRelease{length});
+  }
+  return std::unique_ptr<std::uint8_t, BufferRelease>(new (std::nothrow) std::uint8_t[length], BufferRelease{});
+}
+
+}  // namespace
+
 FileData readWholeFile(const std::string& path) {
   FileData out;
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
@@ -98,21 +126,22 @@ FileData readWholeFile(const std::string& path) {
   }
   std::size_t size = static_cast<std::size_t>(st.st_size);
   // One spare byte so that an empty file still has a buffer.
-  out.bytes.reset(new (std::nothrow) std::uint8_t[size + 1]);
+  out.bytes = allocateBuffer(size + 1);
   if (!out.bytes) {
     close(fd);
     out.status = FileData::NoMemory;
     return out;
   }
+  std::uint8_t* buffer = out.bytes.get();
   std::size_t got = 0;
   while (got < size) {
-    ssize_t n = read(fd, out.bytes.get() + got, size - got);
+    ssize_t n = read(fd, buffer + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the file shrank while it was read
     got += static_cast<std::size_t>(n);
   }
   close(fd);
-  out.bytes[got] = 0;
+  buffer[got] = 0;
   out.size = got;
   out.status = FileData::Ok;
   return out;
