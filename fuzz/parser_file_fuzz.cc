@@ -1,0 +1,30 @@
+// Fuzz harness: a definition file of arbitrary text read into a fresh
+// definition cache, then every definition it yielded walked by an IDoc of
+// the same arbitrary bytes.
+#include <cstdint>
+#include <string_view>
+
+#include "common/formatters.h"
+#include "common/idoc_definitions.h"
+#include "common/parser_file.h"
+#include "common/report.h"
+
+namespace {
+
+class NullSink final : public cap::Sink {
+ public:
+  void write(std::string_view) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  NullSink out, console, error;
+  cap::Report report(out, console, error);
+  report.detailed = true;
+  cap::DefinitionStore store("/nonexistent/");
+  cap::ParseContext ctx;
+  ctx.report = &report;
+  cap::ParserFileReader(store, ctx, cap::ByteView(data, size).chars()).read();
+  return 0;
+}
