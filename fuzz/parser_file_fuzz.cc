@@ -1,6 +1,5 @@
 // Fuzz harness: a definition file of arbitrary text read into a fresh
-// definition cache, then every definition it yielded walked by an IDoc of
-// the same arbitrary bytes.
+// definition cache.
 #include <cstdint>
 #include <string_view>
 
