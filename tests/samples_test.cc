@@ -1,0 +1,82 @@
+// Every shipped sample, and every truncated and corrupted copy of it, goes
+// through the detailed report with and without -d. In the sanitizer build
+// this proves that no formatter reads or writes outside the message: each
+// body lies in a buffer of exactly its own length.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "common/dispatch.h"
+#include "common/idoc_definitions.h"
+#include "common/mqmd.h"
+#include "tests/report_fixture.h"
+#include "tests/temp_files.h"
+
+namespace cap {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> samples() {
+  std::vector<fs::path> out;
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(SOURCE_DIR) / "samples"))
+    if (e.path().extension() == ".CAP") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string bodyOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  std::string bytes = s.str();
+  return bytes.size() >= kMqmdLength && bytes.rfind("MD", 0) == 0 ? bytes.substr(kMqmdLength) : bytes;
+}
+
+class Samples : public ::testing::Test {
+ protected:
+  void report(const std::string& body) {
+    for (bool detailed : {false, true}) {
+      testing::CapturedReport c;
+      c.report.detailed = detailed;
+      std::vector<std::uint8_t> exact(body.begin(), body.end());
+      Mqmd md = defaultDescriptor();
+      printMessage(c.report, definitions, &md, MutableBytes(exact.data(), exact.size()));
+    }
+  }
+
+  testing::TempDir lockDir{"samples-test"};
+  testing::ScopedRuntimeDir runtime{lockDir.path().string()};
+  DefinitionStore definitions{(fs::path(SOURCE_DIR) / "samples" / "definitions").string() + "/"};
+};
+
+TEST_F(Samples, EveryTruncationOfEverySample) {
+  std::vector<fs::path> all = samples();
+  ASSERT_FALSE(all.empty());
+  for (const fs::path& p : all) {
+    SCOPED_TRACE(p.filename().string());
+    std::string body = bodyOf(p);
+    for (std::size_t cut = 0; cut <= body.size(); ++cut) report(body.substr(0, cut));
+  }
+}
+
+TEST_F(Samples, EveryByteOfEverySampleCorrupted) {
+  for (const fs::path& p : samples()) {
+    SCOPED_TRACE(p.filename().string());
+    std::string body = bodyOf(p);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      for (char bad : {'\0', '\xff', '\x7f'}) {
+        std::string corrupted = body;
+        corrupted[i] = bad;
+        report(corrupted);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cap
