@@ -142,10 +142,7 @@ std::string saph(std::int32_t version, std::int32_t length = 108) {
 
 // ---- expected report lines ----------------------------------------------
 
-// A field line: name at column 2, value at column 20, suffix at column 45.
-std::string fieldLine(const std::string& name, const std::string& value, const std::string& suffix) {
-  return "  " + pad(name, 18) + pad(value, 25) + suffix + "\n";
-}
+using testing::fieldLine;
 
 // A blank IDOCTYP is left out, as every blank field is.
 std::string controlLines(const std::string& type = "TYPEA05", const std::string& name = "EDI_DC40") {

@@ -14,19 +14,9 @@ namespace {
 using testing::CapturedReport;
 using testing::spaces;
 
-// A field line: name from column 2, value from column 20, suffix from
-// column 45.
-std::string line(const std::string& name, const std::string& value, const std::string& suffix) {
-  return "  " + name + spaces(18 - name.size()) + value + spaces(25 - value.size()) + suffix + "\n";
-}
+using testing::fieldLine;
 
-// The bytes of annotated hex, in a buffer of exactly their length (so that
-// AddressSanitizer sees any read past them).
-std::vector<std::uint8_t> bytesFromHex(const std::string& hex) {
-  std::string bytes, error;
-  EXPECT_TRUE(testing::hexToBytes(hex, bytes, error)) << error;
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
+using testing::bytesFromHex;
 
 ByteView viewOf(const std::vector<std::uint8_t>& v) { return ByteView(v.data(), v.size()); }
 
@@ -58,23 +48,23 @@ TEST(IIH, PrintsEveryFieldUnderItsHeadingInADetailedReport) {
   printIIH(c.report, viewOf(header));
   EXPECT_EQ(c.out.text,
             kHeading +                                                                       //
-                line("StructId", "IIH ", " Structure identifier") +                          //
-                line("Version", "2", " Structure version number") +                          //
-                line("StrucLength", "84", " Length of MQIIH structure and associated option data ") +
-                line("Encoding", "0x0111", " Reserved ") +                                   //
-                line("CodedCharSetId", "0x00000333", " Reserved ") +                         //
-                line("Format", "MQIMSVS ", " MQ format name ") +                             //
-                line("Flags", "0x0000", " Reserved ") +                                      //
-                line("LTermOverride", "", " Logical terminal override ") +                   //
-                line("MFSMapName", "MAP1    ", " Message format services map name ") +       //
-                line("ReplyToFormat", "MQIMSVS ", " MQ format name of reply message ") +     //
-                line("Authenticator", "********", " RACF password or passticket ") +         //
-                line("TranInstanceId", "", " Transaction instance identifier ") +            //
-                line("", "0x" + std::string(23, '0'), "") +                                  //
-                line("TranState", "0xc3", " Transaction state ") +                           //
-                line("CommitMode", "0x31", " Commit mode ") +                                //
-                line("SecurityScope", "0x20", " Security scope ") +                          //
-                line("Reserved", "0x00", " Reserved "));
+                fieldLine("StructId", "IIH ", " Structure identifier") +                          //
+                fieldLine("Version", "2", " Structure version number") +                          //
+                fieldLine("StrucLength", "84", " Length of MQIIH structure and associated option data ") +
+                fieldLine("Encoding", "0x0111", " Reserved ") +                                   //
+                fieldLine("CodedCharSetId", "0x00000333", " Reserved ") +                         //
+                fieldLine("Format", "MQIMSVS ", " MQ format name ") +                             //
+                fieldLine("Flags", "0x0000", " Reserved ") +                                      //
+                fieldLine("LTermOverride", "", " Logical terminal override ") +                   //
+                fieldLine("MFSMapName", "MAP1    ", " Message format services map name ") +       //
+                fieldLine("ReplyToFormat", "MQIMSVS ", " MQ format name of reply message ") +     //
+                fieldLine("Authenticator", "********", " RACF password or passticket ") +         //
+                fieldLine("TranInstanceId", "", " Transaction instance identifier ") +            //
+                fieldLine("", "0x" + std::string(23, '0'), "") +                                  //
+                fieldLine("TranState", "0xc3", " Transaction state ") +                           //
+                fieldLine("CommitMode", "0x31", " Commit mode ") +                                //
+                fieldLine("SecurityScope", "0x20", " Security scope ") +                          //
+                fieldLine("Reserved", "0x00", " Reserved "));
   EXPECT_EQ(c.console.text, "");
   EXPECT_EQ(c.error.text, "");
 }
@@ -101,7 +91,7 @@ TEST(IIH, AuthenticatorIsNeverShown) {
     c.report.detailed = true;
     std::vector<std::uint8_t> header = bytesFromHex(iihHex(k.hex, "00*16"));
     printIIH(c.report, viewOf(header));
-    EXPECT_NE(c.out.text.find(line("Authenticator", k.shown, " RACF password or passticket ")), std::string::npos)
+    EXPECT_NE(c.out.text.find(fieldLine("Authenticator", k.shown, " RACF password or passticket ")), std::string::npos)
         << k.hex << "\n" << c.out.text;
     EXPECT_EQ(c.out.text.find("PASSWORD"), std::string::npos);
     EXPECT_EQ(c.out.text.find("      x"), std::string::npos);
@@ -124,8 +114,8 @@ TEST(IIH, TranInstanceIdAsTextThenAsTwentyThreeHexDigits) {
     c.report.detailed = true;
     std::vector<std::uint8_t> header = bytesFromHex(iihHex(R"("        ")", k.hex));
     printIIH(c.report, viewOf(header));
-    std::string expected = line("TranInstanceId", k.text, " Transaction instance identifier ") +
-                           line("", k.digits, "") + line("TranState", "0xc3", " Transaction state ");
+    std::string expected = fieldLine("TranInstanceId", k.text, " Transaction instance identifier ") +
+                           fieldLine("", k.digits, "") + fieldLine("TranState", "0xc3", " Transaction state ");
     EXPECT_NE(c.out.text.find(expected), std::string::npos) << k.hex << "\n" << c.out.text;
   }
 }
@@ -137,8 +127,8 @@ TEST(IIH, HeaderCutShortShowsNoValueForTheMissingBytes) {
   CapturedReport c;
   c.report.detailed = true;
   printIIH(c.report, viewOf(cut));
-  std::string tail = line("TranState", "0xc3", " Transaction state ") + line("CommitMode", "", " Commit mode ") +
-                     line("SecurityScope", "", " Security scope ") + line("Reserved", "", " Reserved ");
+  std::string tail = fieldLine("TranState", "0xc3", " Transaction state ") + fieldLine("CommitMode", "", " Commit mode ") +
+                     fieldLine("SecurityScope", "", " Security scope ") + fieldLine("Reserved", "", " Reserved ");
   ASSERT_GE(c.out.text.size(), tail.size());
   EXPECT_EQ(c.out.text.substr(c.out.text.size() - tail.size()), tail);
 }

@@ -16,19 +16,10 @@ namespace {
 using testing::CapturedReport;
 using testing::spaces;
 
-// A record field line: name from column 2, value from column 20, and the
-// one-space suffix at column 45.
-std::string line(const std::string& name, const std::string& value) {
-  return "  " + name + spaces(18 - name.size()) + value + spaces(25 - value.size()) + " \n";
-}
+// A record field line ends in the one-space suffix.
+std::string line(const std::string& name, const std::string& value) { return testing::fieldLine(name, value, " "); }
 
-// The bytes of annotated hex, in a buffer of exactly their length (so that
-// AddressSanitizer sees any read past them).
-std::vector<std::uint8_t> bytesFromHex(const std::string& hex) {
-  std::string bytes, error;
-  EXPECT_TRUE(testing::hexToBytes(hex, bytes, error)) << error;
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
+using testing::bytesFromHex;
 std::vector<std::uint8_t> firstBytes(const std::vector<std::uint8_t>& v, std::size_t n) {
   return std::vector<std::uint8_t>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
 }

@@ -16,17 +16,8 @@ using testing::bytesOf;
 using testing::CapturedReport;
 using testing::spaces;
 
-// A field line as the reports show it: name from column 2, value from
-// column 20, padded to column 45, then the suffix.
-std::string line(const std::string& name, const std::string& value, const std::string& suffix = "") {
-  std::string l = "  " + name;
-  l.resize(20, ' ');
-  l += value;
-  l.resize(45, ' ');
-  return l + suffix + "\n";
-}
+using testing::fieldLine;
 
-const std::string kSeparatorLine = spaces(45) + "\n";
 
 struct Printed {
   std::string out, err;
@@ -43,11 +34,11 @@ Printed posLog(const std::string& body, bool detailed = false) {
 // most cases are built from.
 const std::string kClosing = "\x05:\x20\x01\x15:\x12\x30:";
 const std::string kClosingLines =
-    line("Type", "05", "Store Closing") + line("Date", "200115") + line("Time", "1230");
+    fieldLine("Type", "05", "Store Closing") + fieldLine("Date", "200115") + fieldLine("Time", "1230");
 const std::string kTender2500 = std::string("\x11\x25\x00", 3);
-const std::string kTender2500Lines = line("Type", "11", "Cash Tender") + line("Amount", "2500");
+const std::string kTender2500Lines = fieldLine("Type", "11", "Cash Tender") + fieldLine("Amount", "2500");
 const std::string kTender1000 = std::string("\x11\x10\x00", 3);
-const std::string kTender1000Lines = line("Type", "11", "Cash Tender") + line("Amount", "1000");
+const std::string kTender1000Lines = fieldLine("Type", "11", "Cash Tender") + fieldLine("Amount", "1000");
 
 TEST(PosFieldDecoders, TurnFieldBytesIntoTextAndReturnTheNextField) {
   struct Case {
@@ -129,38 +120,38 @@ TEST(PosLog, RecordsPrintOneFieldLinePerFieldOfTheirType) {
   } cases[] = {
       {"store closing", "\"" + kClosing + "\"\r\n", false, kClosingLines},
       {"zone nibble F in a packed field", "\"\x11\xF4\x00\"\r\n", false,
-       line("Type", "11", "Cash Tender") + line("Amount", "0400")},
+       fieldLine("Type", "11", "Cash Tender") + fieldLine("Amount", "0400")},
       {"only its type byte: the rest decodes from zero bytes", "\"\x05\"\r\n", false,
-       line("Type", "05", "Store Closing") + line("Date", "000000") + line("Time", "0000")},
+       fieldLine("Type", "05", "Store Closing") + fieldLine("Date", "000000") + fieldLine("Time", "0000")},
       {"a field of only its colon is blank", "\"\x05::\x12\x30:\"\r\n", false,
-       line("Type", "05", "Store Closing") + line("Time", "1230")},
+       fieldLine("Type", "05", "Store Closing") + fieldLine("Time", "1230")},
       {"a blank field shows in a detailed report", "\"\x05::\x12\x30:\"\r\n", true,
-       line("Type", "05", "Store Closing") + line("Date", " ") + line("Time", "1230")},
+       fieldLine("Type", "05", "Store Closing") + fieldLine("Date", " ") + fieldLine("Time", "1230")},
       {"an item code keeps its colons",
        "\"\x06:" + itemCode + ":" + std::string("\x00\x12:\x00\x00\x01\x99:\x01:\x00\x40\x00:\x00:", 16) + "\"\r\n",
        false,
-       line("Type", "06", "Merchandise String") + line("ItemCode", "000041233a6789012f3a05") +
-           line("Department", "0012") + line("Item Amount", "00000199") + line("TaxPlan", "01") +
-           line("Indicator0", "004000") + line("Indicator1", "00")},
+       fieldLine("Type", "06", "Merchandise String") + fieldLine("ItemCode", "000041233a6789012f3a05") +
+           fieldLine("Department", "0012") + fieldLine("Item Amount", "00000199") + fieldLine("TaxPlan", "01") +
+           fieldLine("Indicator0", "004000") + fieldLine("Indicator1", "00")},
       {"a sign-on password is masked",
        "\"\x19:" + std::string("\x01\x07\x02:\x08\x05:\x00\x00\x12\x34:\x4b\x7a\x31\x9c:\x00\x07:\x00\x01:\x01:", 25) +
            "\"\r\n",
        false,
-       line("Type", "19", "Sign On") + line("Date", "010702") + line("Time", "0805") + line("Operator", "00001234") +
-           line("Password", "********") + line("Terminal", "0007") + line("TransCount", "0001") +
-           line("Reason", "01")},
+       fieldLine("Type", "19", "Sign On") + fieldLine("Date", "010702") + fieldLine("Time", "0805") + fieldLine("Operator", "00001234") +
+           fieldLine("Password", "********") + fieldLine("Terminal", "0007") + fieldLine("TransCount", "0001") +
+           fieldLine("Reason", "01")},
       {"a blank password is blank, not masked", "\"\x19:\x01\x07\x02:\x08\x05:\x12:::\x01\"\r\n", true,
-       line("Type", "19", "Sign On") + line("Date", "010702") + line("Time", "0805") + line("Operator", "12") +
-           line("Password", " ") + line("Terminal", " ") + line("TransCount", "0100") + line("Reason", "00")},
+       fieldLine("Type", "19", "Sign On") + fieldLine("Date", "010702") + fieldLine("Time", "0805") + fieldLine("Operator", "12") +
+           fieldLine("Password", " ") + fieldLine("Terminal", " ") + fieldLine("TransCount", "0100") + fieldLine("Reason", "00")},
       {"an empty record is a log header of zeros", "\"\"\r\n", false,
-       line("Type", "00", "Trasaction Summary Log Header") + line("Terminal", "0000") +
-           line("Operator", "00000000") + line("TransCount", "0000") + line("TranType", "00") +
-           line("Numstring", "0000") + line("GrossPos", "0000000000") + line("GrossNeg", "0000000000") +
-           line("NetCash", "00000000") + line("NetNonCash", "00000000") + line("Password", "********") +
-           line("Date", "000000") + line("Time", "0000") + line("Indicator0", "000000") +
-           line("Indicator1", "000000") + line("RingTime", "00000000") + line("TendTime", "00000000") +
-           line("NoSLTime", "00000000") + line("INACTime", "00000000") + line("Total Cash", "0000000000")},
-      {"a record with no fields after its type", "\"\x23:\"\r\n", false, line("Type", "23", "IBM Featues")},
+       fieldLine("Type", "00", "Trasaction Summary Log Header") + fieldLine("Terminal", "0000") +
+           fieldLine("Operator", "00000000") + fieldLine("TransCount", "0000") + fieldLine("TranType", "00") +
+           fieldLine("Numstring", "0000") + fieldLine("GrossPos", "0000000000") + fieldLine("GrossNeg", "0000000000") +
+           fieldLine("NetCash", "00000000") + fieldLine("NetNonCash", "00000000") + fieldLine("Password", "********") +
+           fieldLine("Date", "000000") + fieldLine("Time", "0000") + fieldLine("Indicator0", "000000") +
+           fieldLine("Indicator1", "000000") + fieldLine("RingTime", "00000000") + fieldLine("TendTime", "00000000") +
+           fieldLine("NoSLTime", "00000000") + fieldLine("INACTime", "00000000") + fieldLine("Total Cash", "0000000000")},
+      {"a record with no fields after its type", "\"\x23:\"\r\n", false, fieldLine("Type", "23", "IBM Featues")},
   };
   for (const Case& k : cases) {
     Printed p = posLog(k.body, k.detailed);
@@ -185,13 +176,13 @@ TEST(PosLog, RecordsOfALineFollowEachOtherAndLinesAreSeparatedByOneBlankLine) {
       {"one line of two records", "\"" + kClosing + "\",\"" + kTender2500 + "\"\r\n",
        kClosingLines + kTender2500Lines},
       {"two lines", "\"" + kClosing + "\",\"" + kTender2500 + "\"\r\n\"" + kTender1000 + "\"\r\n",
-       kClosingLines + kTender2500Lines + kSeparatorLine + kTender1000Lines},
+       kClosingLines + kTender2500Lines + testing::kBlankLine + kTender1000Lines},
       {"lines that end without a line feed", "\"" + kTender2500 + "\"\r\"" + kTender1000 + "\"\r",
-       kTender2500Lines + kSeparatorLine + kTender1000Lines},
+       kTender2500Lines + testing::kBlankLine + kTender1000Lines},
       // Without a carriage return the line runs to the end of the body, and
       // the closing quote (0x22) is the record's last data byte.
       {"no carriage return after the closing quote", "\"\x05\x01\x07\"",
-       line("Type", "05", "Store Closing") + line("Date", "010722") + line("Time", "0000")},
+       fieldLine("Type", "05", "Store Closing") + fieldLine("Date", "010722") + fieldLine("Time", "0000")},
       {"a body of one byte holds no record", "\"", ""},
   };
   for (const Case& k : cases) EXPECT_EQ(posLog(k.body).out, k.out) << k.what;
@@ -207,12 +198,12 @@ TEST(PosLog, RecordWithoutRoomForContentIsSkipped) {
   } cases[] = {
       {"a separator right before the line end",
        "\"" + kTender2500 + "\",\"\r\n\"" + kTender1000 + "\"\r\n",
-       kTender2500Lines + kSeparatorLine + kTender1000Lines},
+       kTender2500Lines + testing::kBlankLine + kTender1000Lines},
       // The middle line "\r"\r holds two line ends, so it counts as two
       // lines, each of one skipped record.
       {"a carriage return as type byte",
        "\"" + kTender2500 + "\"\r\n\"\r\"\r\n\"" + kTender1000 + "\"\r\n",
-       kTender2500Lines + kSeparatorLine + kSeparatorLine + kSeparatorLine + kTender1000Lines},
+       kTender2500Lines + testing::kBlankLine + testing::kBlankLine + testing::kBlankLine + kTender1000Lines},
   };
   for (const Case& k : cases) EXPECT_EQ(posLog(k.body).out, k.out) << k.what;
 }
@@ -221,7 +212,7 @@ TEST(PosLog, LongRecordIsCutAtTheBufferAndTheNextRecordStartsFromZeros) {
   // 5000 data bytes behind the fields: more than the record buffer holds.
   std::string body = "\"" + kClosing + std::string(5000, 'A') + "\",\"\x05\"\r\n";
   EXPECT_EQ(posLog(body).out,
-            kClosingLines + line("Type", "05", "Store Closing") + line("Date", "000000") + line("Time", "0000"));
+            kClosingLines + fieldLine("Type", "05", "Store Closing") + fieldLine("Date", "000000") + fieldLine("Time", "0000"));
 }
 
 // Every prefix of a log, in a buffer of exactly its size: under

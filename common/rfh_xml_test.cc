@@ -22,33 +22,27 @@ std::string bytesFromHex(const std::string& hex) {
   return bytes;
 }
 
-// A field line: name at column 2, value at column 20, suffix at column 45.
-std::string field(const std::string& name, const std::string& value, const std::string& suffix) {
-  std::string line = "  " + name;
-  line += spaces(20 - line.size()) + value;
-  line += spaces(45 - line.size()) + suffix + "\n";
-  return line;
-}
+using testing::fieldLine;
 
 const std::string kRfhHeading = "rfh" + spaces(42) + " Control record for the interface to the MQI subsys\n";
 
 // The seven fixed lines that every version shows.
 std::string fixedLines(const std::string& version, const std::string& strucLength, const std::string& encoding,
                        const std::string& ccsid, const std::string& format, const std::string& flags) {
-  return field("StructId", "RFH ", " Structure identifier") + field("Version", version, " Structure version number") +
-         field("StrucLength", strucLength, " Length of MQRFH structure and associated option data ") +
-         field("Encoding", encoding, " Encoding of the data following the MQRFH") +
-         field("CodedCharSetId", ccsid, " Character-set identifier of the data following the MQRFH") +
-         field("Format", format, " Format name of the data following the MQRFH") +
-         field("Flags", flags, " General flags");
+  return fieldLine("StructId", "RFH ", " Structure identifier") + fieldLine("Version", version, " Structure version number") +
+         fieldLine("StrucLength", strucLength, " Length of MQRFH structure and associated option data ") +
+         fieldLine("Encoding", encoding, " Encoding of the data following the MQRFH") +
+         fieldLine("CodedCharSetId", ccsid, " Character-set identifier of the data following the MQRFH") +
+         fieldLine("Format", format, " Format name of the data following the MQRFH") +
+         fieldLine("Flags", flags, " General flags");
 }
 
 std::string nameValueCCSID(const std::string& value) {
-  return field("NameValueCCSID", value, " Character set identifier of NameValueData");
+  return fieldLine("NameValueCCSID", value, " Character set identifier of NameValueData");
 }
 
 std::string itemLines(const std::string& length) {
-  return field("NameValueLength", length, " Length of NameValueData.") + field("NameValueData", " ", " Name/value data.");
+  return fieldLine("NameValueLength", length, " Length of NameValueData.") + fieldLine("NameValueData", " ", " Name/value data.");
 }
 
 // The fixed part of a version-2 header written on this machine.
@@ -92,11 +86,11 @@ TEST(RFH, Version1PairsTokensAndShowsALastLoneNameAsHeading) {
   };
   const Case cases[] = {
       {"five tokens, a run of two spaces is one separator", "A 1 B  2 C",
-       field("A", "1", " NameValueData") + field("B", "2", " NameValueData") + "C" + spaces(44) + " NameValueData\n"},
+       fieldLine("A", "1", " NameValueData") + fieldLine("B", "2", " NameValueData") + "C" + spaces(44) + " NameValueData\n"},
       {"quotation marks do not group", "Q \"x y\" R",
-       field("Q", "\"x", " NameValueData") + field("y\"", "R", " NameValueData")},
-      {"leading and trailing spaces", "   K V   ", field("K", "V", " NameValueData")},
-      {"a zero byte ends the string", std::string("K V\0L W", 7), field("K", "V", " NameValueData")},
+       fieldLine("Q", "\"x", " NameValueData") + fieldLine("y\"", "R", " NameValueData")},
+      {"leading and trailing spaces", "   K V   ", fieldLine("K", "V", " NameValueData")},
+      {"a zero byte ends the string", std::string("K V\0L W", 7), fieldLine("K", "V", " NameValueData")},
       {"no string", "", ""},
   };
   for (const Case& c : cases) {
@@ -112,7 +106,7 @@ TEST(RFH, Version1StringStopsAtTheEndOfTheMessage) {
   // StrucLength claims 100 bytes of string; the message ends after "A 1 B".
   EXPECT_EQ(printedRFH(v1Header(132) + "A 1 B"),
             kRfhHeading + fixedLines("1", "132", "0x0222", "0x000004b8", "MQSTR   ", "0x0000") +
-                field("A", "1", " NameValueData") + "B" + spaces(44) + " NameValueData\n");
+                fieldLine("A", "1", " NameValueData") + "B" + spaces(44) + " NameValueData\n");
   // A StrucLength below the fixed part holds no string.
   EXPECT_EQ(printedRFH(v1Header(20) + "A 1"),
             kRfhHeading + fixedLines("1", "20", "0x0222", "0x000004b8", "MQSTR   ", "0x0000"));
@@ -121,7 +115,7 @@ TEST(RFH, Version1StringStopsAtTheEndOfTheMessage) {
 TEST(RFH, AnyVersionButTwoIsReadAsVersion1) {
   std::string header = bytesFromHex("\"RFH \" le32:3 le32:36 le32:546 le32:1208 \"MQSTR   \" le32:0 \"K V \"");
   EXPECT_EQ(printedRFH(header), kRfhHeading + fixedLines("3", "36", "0x0222", "0x000004b8", "MQSTR   ", "0x0000") +
-                                    field("K", "V", " NameValueData"));
+                                    fieldLine("K", "V", " NameValueData"));
 }
 
 TEST(RFH, Version2Items) {

@@ -13,14 +13,9 @@ namespace {
 using testing::CapturedReport;
 using testing::spaces;
 
-// A field line with no suffix: name from column 2, value from column 20,
-// 45 characters.
-std::string line(const std::string& name, const std::string& value) {
-  return "  " + name + spaces(18 - name.size()) + value + spaces(25 - value.size()) + "\n";
-}
+using testing::fieldLine;
 
 const std::string kTitle = "CICS bridge Task\n";
-const std::string kSeparator = spaces(45) + "\n";
 
 // The commarea in a buffer of exactly its length (so that AddressSanitizer
 // sees any read past it).
@@ -30,9 +25,9 @@ ByteView viewOf(const std::vector<std::uint8_t>& v) { return ByteView(v.data(), 
 // Task, pass, call type, return code (blank), function, transaction,
 // program: the CA_ fields.
 const std::string kCaFields = "TESTABR 12 ATRN1PGM00001";
-const std::string kCaLines = line("CICS_bridge_task", "TESTABR ") + line("CA_PASS_NO", "1") +
-                             line("CA_CALL_TYPE", "2") + line("CA_CALL_FUNC", "A") +
-                             line("CA_CALLING_TRNID", "TRN1") + line("CA_CALLING_PGMID", "PGM00001");
+const std::string kCaLines = fieldLine("CICS_bridge_task", "TESTABR ") + fieldLine("CA_PASS_NO", "1") +
+                             fieldLine("CA_CALL_TYPE", "2") + fieldLine("CA_CALL_FUNC", "A") +
+                             fieldLine("CA_CALLING_TRNID", "TRN1") + fieldLine("CA_CALLING_PGMID", "PGM00001");
 
 TEST(TESTABR, BlankFieldsAreLeftOutUnlessDetailed) {
   std::vector<std::uint8_t> bytes = record(kCaFields + spaces(48));
@@ -40,20 +35,20 @@ TEST(TESTABR, BlankFieldsAreLeftOutUnlessDetailed) {
 
   CapturedReport brief;
   printTESTABR(brief.report, viewOf(bytes));
-  EXPECT_EQ(brief.out.text, kTitle + kCaLines + kSeparator);
+  EXPECT_EQ(brief.out.text, kTitle + kCaLines + testing::kBlankLine);
 
   CapturedReport detailed;
   detailed.report.detailed = true;
   printTESTABR(detailed.report, viewOf(bytes));
   EXPECT_EQ(detailed.out.text, kTitle +                                                        //
-                                   line("CICS_bridge_task", "TESTABR ") +                      //
-                                   line("CA_PASS_NO", "1") + line("CA_CALL_TYPE", "2") +       //
-                                   line("CA_RETURN_CODE", "") + line("CA_CALL_FUNC", "A") +    //
-                                   line("CA_CALLING_TRNID", "TRN1") +                          //
-                                   line("CA_CALLING_PGMID", "PGM00001") +                      //
-                                   line("LK_MERCHANT", "") + line("LK_MATERIAL", "") +         //
-                                   line("LK_QUANTITY", "") + line("LK_ACTION", "") +           //
-                                   line("LK_DATE", "") + line("LK_TIME", "") + kSeparator);
+                                   fieldLine("CICS_bridge_task", "TESTABR ") +                      //
+                                   fieldLine("CA_PASS_NO", "1") + fieldLine("CA_CALL_TYPE", "2") +       //
+                                   fieldLine("CA_RETURN_CODE", "") + fieldLine("CA_CALL_FUNC", "A") +    //
+                                   fieldLine("CA_CALLING_TRNID", "TRN1") +                          //
+                                   fieldLine("CA_CALLING_PGMID", "PGM00001") +                      //
+                                   fieldLine("LK_MERCHANT", "") + fieldLine("LK_MATERIAL", "") +         //
+                                   fieldLine("LK_QUANTITY", "") + fieldLine("LK_ACTION", "") +           //
+                                   fieldLine("LK_DATE", "") + fieldLine("LK_TIME", "") + testing::kBlankLine);
 }
 
 TEST(TESTABR, EveryFieldShowsWhole) {
@@ -62,10 +57,10 @@ TEST(TESTABR, EveryFieldShowsWhole) {
   CapturedReport c;
   printTESTABR(c.report, viewOf(bytes));
   EXPECT_EQ(c.out.text, kTitle + kCaLines +                                      //
-                            line("LK_MERCHANT", "MERCH00001") +                  //
-                            line("LK_MATERIAL", "MAT-4711-0815-XYZ9") +          //
-                            line("LK_QUANTITY", "00012") + line("LK_ACTION", "U") +  //
-                            line("LK_DATE", "20010702") + line("LK_TIME", "134545") + kSeparator);
+                            fieldLine("LK_MERCHANT", "MERCH00001") +                  //
+                            fieldLine("LK_MATERIAL", "MAT-4711-0815-XYZ9") +          //
+                            fieldLine("LK_QUANTITY", "00012") + fieldLine("LK_ACTION", "U") +  //
+                            fieldLine("LK_DATE", "20010702") + fieldLine("LK_TIME", "134545") + testing::kBlankLine);
 }
 
 TEST(TESTABR, FieldsPastTheEndOfAShortMessageShowNoValue) {
@@ -75,9 +70,9 @@ TEST(TESTABR, FieldsPastTheEndOfAShortMessageShowNoValue) {
   CapturedReport c;
   printTESTABR(c.report, viewOf(bytes));
   EXPECT_EQ(c.out.text, kTitle + kCaLines +                                         //
-                            line("LK_MERCHANT", "MERCH") + line("LK_MATERIAL", "") +  //
-                            line("LK_QUANTITY", "") + line("LK_ACTION", "") +        //
-                            line("LK_DATE", "") + line("LK_TIME", "") + kSeparator);
+                            fieldLine("LK_MERCHANT", "MERCH") + fieldLine("LK_MATERIAL", "") +  //
+                            fieldLine("LK_QUANTITY", "") + fieldLine("LK_ACTION", "") +        //
+                            fieldLine("LK_DATE", "") + fieldLine("LK_TIME", "") + testing::kBlankLine);
 }
 
 }  // namespace
