@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/report_fixture.h"
+#include "tests/temp_files.h"
 
 namespace cap {
 namespace {
@@ -20,12 +21,6 @@ using testing::bytesOf;
 
 class CaptureFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/capture-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   static std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,7 +34,8 @@ class CaptureFiles : public ::testing::Test {
     return st;
   }
 
-  std::string dir;
+  testing::TempDir temp{"capture-test"};
+  std::string dir = temp.path().string();
   StringSink console;
 };
 

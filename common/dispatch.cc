@@ -24,16 +24,13 @@ namespace cap {
 namespace {
 
 constexpr std::uint32_t kBigEndianEncodingBit = 0x10000000;
-constexpr std::size_t kRfhV1Fixed = 32;
-constexpr std::size_t kRfhV2Fixed = 36;
-constexpr std::size_t kIihLength = 84;
 constexpr std::size_t kCihLength = 180;
 constexpr std::size_t kUnknownPreview = 50;
 
 // Puts the version-2 name/value item lengths into this machine's order.
 // Stops at an item whose length word or data would leave the header.
 void repairRfhItems(MutableBytes header, std::size_t strucLength) {
-  std::size_t pos = kRfhV2Fixed;
+  std::size_t pos = kRfhV2FixedLength;
   while (pos < strucLength) {
     if (strucLength - pos < 4) return;  // a length word cut by the header's end
     header.reverse32(pos);
@@ -47,11 +44,11 @@ void repairRfhItems(MutableBytes header, std::size_t strucLength) {
 // length words cannot be right.
 std::size_t peelRfh(const Report& r, MutableBytes rest) {
   ByteView v = rest.view();
-  if (v.size() < kRfhV1Fixed) return 0;  // too short for the fixed part
+  if (v.size() < kRfhV1FixedLength) return 0;  // too short for the fixed part
   bool bigEndian = (v.u32le(12) & kBigEndianEncodingBit) != 0;
   std::int32_t version = bigEndian ? v.i32be(4) : v.i32le(4);
   std::int32_t strucLength = bigEndian ? v.i32be(8) : v.i32le(8);
-  std::size_t fixed = version == 2 ? kRfhV2Fixed : kRfhV1Fixed;
+  std::size_t fixed = version == 2 ? kRfhV2FixedLength : kRfhV1FixedLength;
   // A length shorter than the fixed part or longer than the message: the
   // header is left as it is.
   if (strucLength < 0 || static_cast<std::size_t>(strucLength) < fixed ||

@@ -4,12 +4,20 @@
 // its lines; none returns anything that callers use.
 #pragma once
 
+#include <cstdint>
+
 #include "common/byte_view.h"
 #include "common/report.h"
 
 namespace cap {
 
 class DefinitionStore;
+
+// Fixed lengths of the MQ headers that the dispatcher peels and the header
+// formatters print.
+inline constexpr std::uint32_t kRfhV1FixedLength = 32;  // MQRFH up to Flags
+inline constexpr std::uint32_t kRfhV2FixedLength = 36;  // and NameValueCCSID
+inline constexpr std::uint32_t kIihLength = 84;         // MQIIH
 
 // MQ rules-and-formatting header (version 1 and 2) and its name/value data.
 // `header` runs from the "RFH " to the end of the message.

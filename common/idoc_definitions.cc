@@ -48,11 +48,6 @@ bool hasParentComponent(std::string_view name) {
 
 // Where the notices of the lock and the loader go when a context has no
 // report: nowhere.
-class DiscardSink final : public Sink {
- public:
-  void write(std::string_view) override {}
-};
-
 const Report& reportOf(const ParseContext& ctx) {
   static DiscardSink discard;
   static const Report nowhere(discard, discard, discard);

@@ -123,6 +123,7 @@ class Walker {
   int parseGroup(const NodeDef& group, const std::string& callerPath, std::int32_t index, int depth);
   int parseSEGMENT(const NodeDef& segment, const std::string& callerPath, std::int32_t index);
   std::int32_t occurrences(const NodeDef& child, const std::string& callerPath, bool leading, int depth);
+  void checkMinimum(const NodeDef& child, std::int32_t n, std::int32_t groupCode, std::int32_t segmentCode);
   void printSegmentHeader(const NodeDef& segment);
   void printSegmentField(const FieldDef& field);
 
@@ -205,6 +206,16 @@ std::int32_t Walker::occurrences(const NodeDef& child, const std::string& caller
   return n;
 }
 
+// An element that occurred fewer times than its loop minimum. Checked also
+// after an error in a nested element: the failed minimum writes its message
+// and its code replaces the earlier one.
+void Walker::checkMinimum(const NodeDef& child, std::int32_t n, std::int32_t groupCode, std::int32_t segmentCode) {
+  if (n > 0 && n < child.loopMin) {
+    engineLog(ctx_, kLogError, "Missed min segment count %d %s\n", child.loopMin, child.name.c_str());
+    fail(ctx_, child.isGroup() ? groupCode : segmentCode);
+  }
+}
+
 void Walker::parseSection(const IdocDef& def) {
   engineLog(ctx_, kLogTrace, "parseSection(%s)\n", def.name.c_str());
   const std::string path = cut(def.name, kPathMax);
@@ -216,12 +227,7 @@ void Walker::parseSection(const IdocDef& def) {
       engineLog(ctx_, kLogError, "Missing required segment %s\n", child.name.c_str());
       fail(ctx_, child.isGroup() ? kErrSectionMissingGroup : kErrSectionMissingSegment);
     }
-    // Also after an error in a nested element: the failed minimum writes
-    // its message and its code replaces the earlier one.
-    if (n > 0 && n < child.loopMin) {
-      engineLog(ctx_, kLogError, "Missed min segment count %d %s\n", child.loopMin, child.name.c_str());
-      fail(ctx_, child.isGroup() ? kErrSectionGroupMinimum : kErrSectionSegmentMinimum);
-    }
+    checkMinimum(child, n, kErrSectionGroupMinimum, kErrSectionSegmentMinimum);
   }
   // The body ended before the definition did: the first mandatory element
   // never reached is missing.
@@ -260,10 +266,7 @@ int Walker::parseGroup(const NodeDef& group, const std::string& callerPath, std:
         fail(ctx_, child.isGroup() ? kErrGroupMissingGroup : kErrGroupMissingSegment);
       }
     }
-    if (n > 0 && n < child.loopMin) {
-      engineLog(ctx_, kLogError, "Missed min segment count %d %s\n", child.loopMin, child.name.c_str());
-      fail(ctx_, child.isGroup() ? kErrGroupGroupMinimum : kErrGroupSegmentMinimum);
-    }
+    checkMinimum(child, n, kErrGroupGroupMinimum, kErrGroupSegmentMinimum);
   }
   for (; next < group.children.size() && ctx_.error == 0; ++next) {
     const NodeDef& child = group.children[next];

@@ -49,7 +49,6 @@ constexpr FieldRow kIihRows[] = {
     {"SecurityScope",      82,  1, Show::Hex8,     " Security scope "},
     {"Reserved",           83,  1, Show::Hex8,     " Reserved "},
 };
-constexpr std::uint32_t kIihLength = 84;
 static_assert(tilesExactly(kIihRows, kIihLength));
 constexpr RecordLayout kIih{kIihRows, kIihLength};
 

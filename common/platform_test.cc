@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/temp_files.h"
+
 namespace cap::platform {
 namespace {
 
@@ -36,16 +38,11 @@ TEST(Platform, DirectoryPrefixEndsInASlash) {
 
 class PlatformFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/platform-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void touch(const std::string& name, const std::string& content = "") {
     std::ofstream(dir + "/" + name, std::ios::binary) << content;
   }
-  std::string dir;
+  testing::TempDir temp{"platform-test"};
+  std::string dir = temp.path().string();
 };
 
 TEST_F(PlatformFiles, MatchesComeInByteWiseOrder) {

@@ -41,6 +41,12 @@ class FileSink final : public Sink {
   bool ok_ = true;
 };
 
+// Drops everything written to it.
+class DiscardSink final : public Sink {
+ public:
+  void write(std::string_view) override {}
+};
+
 class StringSink final : public Sink {
  public:
   void write(std::string_view bytes) override { text.append(bytes); }

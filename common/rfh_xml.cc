@@ -53,12 +53,10 @@ constexpr FieldRow kRfhFields[] = {
     {"Flags", 28, 4, Show::Hex32w4, " General flags"},
     {"NameValueCCSID", 32, 4, Show::Hex32w8, " Character set identifier of NameValueData"},
 };
-constexpr std::size_t kV1FixedLength = 32;
-constexpr std::size_t kV2FixedLength = 36;
 constexpr std::span<const FieldRow> kV1Fields = std::span<const FieldRow>(kRfhFields).first(7);
 constexpr const FieldRow& kNameValueCCSID = kRfhFields[7];
-static_assert(tilesExactly(kV1Fields, kV1FixedLength));
-static_assert(tilesExactly(kRfhFields, kV2FixedLength));
+static_assert(tilesExactly(kV1Fields, kRfhV1FixedLength));
+static_assert(tilesExactly(kRfhFields, kRfhV2FixedLength));
 
 constexpr std::size_t kVersionOffset = 4;
 constexpr std::size_t kStrucLengthOffset = 8;
@@ -111,9 +109,9 @@ void printNameValueString(const Report& r, ByteView text) {
 // a negative length shows as its number with empty data. A length word cut
 // by the end of the message is not an item and ends the walk unprinted.
 void printNameValueItems(const Report& r, ByteView header) {
-  std::int64_t itemsLength = std::int64_t{header.i32le(kStrucLengthOffset)} - std::int64_t{kV2FixedLength};
+  std::int64_t itemsLength = std::int64_t{header.i32le(kStrucLengthOffset)} - std::int64_t{kRfhV2FixedLength};
   std::int64_t count = 0;
-  std::size_t pos = kV2FixedLength;
+  std::size_t pos = kRfhV2FixedLength;
   while (count < itemsLength) {
     if (!header.has(pos, kLengthWord)) return;  // length word cut by the message's end
     std::int32_t length = header.i32le(pos);
@@ -232,7 +230,7 @@ class RememberedTag {
 void printRFH(const Report& r, ByteView header) {
   if (!r.detailed) return;
   printHeading(r, "rfh", kHeadingSuffix);
-  printRecord(r, RecordLayout{kV1Fields, kV1FixedLength}, header);
+  printRecord(r, RecordLayout{kV1Fields, kRfhV1FixedLength}, header);
   if (header.i32le(kVersionOffset) == kVersion2) {
     printRow(r, kNameValueCCSID, header);
     printNameValueItems(r, header);
@@ -241,9 +239,9 @@ void printRFH(const Report& r, ByteView header) {
   // Version 1: StrucLength - 32 bytes of name/value string at offset 32,
   // as far as the message reaches.
   std::int32_t strucLength = header.i32le(kStrucLengthOffset);
-  if (strucLength <= static_cast<std::int32_t>(kV1FixedLength)) return;
-  std::size_t stringLength = static_cast<std::size_t>(strucLength) - kV1FixedLength;
-  printNameValueString(r, nameValueText(header.sub(kV1FixedLength, stringLength)));
+  if (strucLength <= static_cast<std::int32_t>(kRfhV1FixedLength)) return;
+  std::size_t stringLength = static_cast<std::size_t>(strucLength) - kRfhV1FixedLength;
+  printNameValueString(r, nameValueText(header.sub(kRfhV1FixedLength, stringLength)));
 }
 
 void printXML(const Report& r, ByteView text) {

@@ -8,17 +8,8 @@
 #include "common/parser_file.h"
 #include "common/report.h"
 
-namespace {
-
-class NullSink final : public cap::Sink {
- public:
-  void write(std::string_view) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  NullSink out, console, error;
+  cap::DiscardSink out, console, error;
   cap::Report report(out, console, error);
   report.detailed = true;
   cap::DefinitionStore store("/nonexistent/");

@@ -10,18 +10,9 @@
 #include "common/platform.h"
 #include "common/report.h"
 
-namespace {
-
-class NullSink final : public cap::Sink {
- public:
-  void write(std::string_view) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static cap::DefinitionStore definitions(cap::platform::programDirectory());
-  NullSink out, console, error;
+  cap::DiscardSink out, console, error;
   cap::Report report(out, console, error);
   cap::Mqmd md = cap::defaultDescriptor();
   for (bool detailed : {false, true}) {
