@@ -6,11 +6,11 @@
 #include <cctype>
 #include <cstdio>
 
-#include "common/dispatch.h"
-#include "common/idoc_definitions.h"
-#include "common/mqmd.h"
-#include "common/platform.h"
-#include "common/summary.h"
+#include "dispatch/dispatch.h"
+#include "idoc/idoc_definitions.h"
+#include "mq/mqmd.h"
+#include "platform/platform.h"
+#include "dispatch/summary.h"
 
 namespace cap {
 namespace {

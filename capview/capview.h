@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/report.h"
+#include "base/report.h"
 
 namespace cap {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "capview/capview.h"
-#include "common/idoc_definitions.h"
-#include "common/platform.h"
+#include "idoc/idoc_definitions.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

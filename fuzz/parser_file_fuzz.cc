@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/formatters.h"
-#include "common/idoc_definitions.h"
-#include "common/parser_file.h"
-#include "common/report.h"
+#include "idoc/idoc_engine.h"
+#include "idoc/idoc_definitions.h"
+#include "idoc/parser_file.h"
+#include "base/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   cap::DiscardSink out, console, error;

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/dispatch.h"
-#include "common/idoc_definitions.h"
-#include "common/mqmd.h"
-#include "common/platform.h"
-#include "common/report.h"
+#include "dispatch/dispatch.h"
+#include "idoc/idoc_definitions.h"
+#include "mq/mqmd.h"
+#include "platform/platform.h"
+#include "base/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static cap::DefinitionStore definitions(cap::platform::programDirectory());

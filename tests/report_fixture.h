@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/byte_view.h"
-#include "common/report.h"
+#include "base/byte_view.h"
+#include "base/report.h"
 #include "tests/hex_text.h"
 
 namespace cap::testing {

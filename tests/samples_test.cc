@@ -10,9 +10,9 @@
 #include <sstream>
 #include <vector>
 
-#include "common/dispatch.h"
-#include "common/idoc_definitions.h"
-#include "common/mqmd.h"
+#include "dispatch/dispatch.h"
+#include "idoc/idoc_definitions.h"
+#include "mq/mqmd.h"
 #include "tests/report_fixture.h"
 #include "tests/temp_files.h"
 

@@ -1,0 +1,59 @@
+// Capture files: one MQ message each, the 364-byte MQMD (unless left out)
+// followed by the body, nothing else. A file whose first two bytes are "MD"
+// begins with a descriptor.
+//
+// OFFSET              LENGTH        CONTENT
+// 0                   364           the MQMD, byte for byte (when present)
+// 364, or 0 without   rest of file  the message body, byte for byte
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/byte_view.h"
+#include "mq/mqmd.h"
+#include "base/report.h"
+
+namespace cap {
+
+// The naming state of generated capture files, one per process: the tag
+// (process id modulo 999, set by the first captureMessage call) and the
+// sequence number of the next file.
+struct CaptureNaming {
+  std::string tag;
+  std::int64_t sequence = 0;
+};
+
+struct CaptureResult {
+  bool attempted = false;  // a file was to be written (false: message dropped)
+  bool written = false;    // every byte was written and the file closed
+  std::string path;
+  std::string error;       // why not, when attempted and not written
+};
+
+// Writes the message into `directory` under a generated name
+// "<dir>/<tag>-<nnnn>.CAP"; without a directory the message is dropped and
+// nothing is written or printed.
+CaptureResult captureMessage(CaptureNaming& naming, Sink& console, const Mqmd* md, ByteView body,
+                             const std::string* directory);
+
+// Writes the message under `path`, prints the path on `console` when the
+// file was created, and stamps the file's times with the MQMD's put date and
+// time (UTC).
+CaptureResult writeCaptureFile(Sink& console, const Mqmd* md, ByteView body, const std::string& path);
+
+// A calendar time read from PutDate/PutTime.
+struct CalendarTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+// The put time of a descriptor; none when PutDate or PutTime does not begin
+// with a digit.
+std::optional<CalendarTime> putTimeOf(const Mqmd& md);
+// 1601 <= year <= 30827, a real day of a real month, hour <= 23,
+// minute <= 59, second <= 59, millisecond <= 999.
+bool isValidCalendarTime(const CalendarTime& t);
+// Seconds since 1970-01-01 00:00:00 UTC.
+std::int64_t secondsSinceEpoch(const CalendarTime& t);
+
+}  // namespace cap

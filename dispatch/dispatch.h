@@ -1,0 +1,23 @@
+// The detailed report of one message: the MQMD dump, the MQRFH and MQIIH
+// headers peeled off the front (their length words put into this machine's
+// byte order first), then the body handed to the formatter of its kind.
+#pragma once
+
+#include "base/byte_view.h"
+#include "mq/mqmd.h"
+#include "base/report.h"
+
+namespace cap {
+
+class DefinitionStore;
+
+// Writes the detailed report of one message. `md` may be null (a message
+// taken without its descriptor). The header length words in `body` are
+// repaired in place.
+void printMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, MutableBytes body);
+
+// "Unknown Message Type:  '%s'\n" with the first 50 bytes of `rest`, zero
+// bytes shown as spaces.
+void printUnknownType(const Report& r, ByteView rest);
+
+}  // namespace cap

@@ -1,0 +1,163 @@
+#include "dispatch/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "idoc/idoc_definitions.h"
+#include "tests/report_fixture.h"
+
+namespace cap {
+namespace {
+
+using testing::CapturedReport;
+using testing::be32;
+using testing::le32;
+using testing::spaces;
+
+// Runs the detailed dispatcher over `body` (changed in place) and returns
+// the report.
+std::string dispatch(std::string& body, bool detailed = false) {
+  CapturedReport c;
+  c.report.detailed = detailed;
+  DefinitionStore definitions("/nonexistent/");
+  std::vector<std::uint8_t> buffer(body.begin(), body.end());
+  printMessage(c.report, definitions, nullptr, MutableBytes(buffer.data(), buffer.size()));
+  body.assign(buffer.begin(), buffer.end());
+  return c.out.text;
+}
+
+std::string dispatchCopy(std::string body) { return dispatch(body); }
+
+TEST(Dispatch, UnknownTypeShowsAtMostFiftyBytesWithZeroBytesAsSpaces) {
+  struct Case {
+    std::string body;
+    std::string line;
+  } cases[] = {
+      {std::string("Hello\0World", 11), "Unknown Message Type:  'Hello World'\n"},
+      {std::string(80, 'q'), "Unknown Message Type:  '" + std::string(50, 'q') + "'\n"},
+      {"", "Unknown Message Type:  ''\n"},
+      {"TESTABRX rest", "Unknown Message Type:  'TESTABRX rest'\n"},
+      {"EDI_D", "Unknown Message Type:  'EDI_D'\n"},
+      {"\"ab:", "Unknown Message Type:  '\"ab:'\n"},  // the colon must be the third byte
+  };
+  for (const Case& k : cases) EXPECT_EQ(dispatchCopy(k.body), k.line) << k.body;
+}
+
+TEST(Dispatch, RecognisedKindsNeverGetTheUnknownLine) {
+  for (std::string body : {"<ECEDOC>", "EDI_DC40", "SAPH", "\"x:", "TESTABR "}) {
+    std::string out = dispatchCopy(body);
+    EXPECT_EQ(out.find("Unknown Message Type"), std::string::npos) << body;
+    EXPECT_EQ(out.find("XML Message"), std::string::npos) << body;
+  }
+}
+
+TEST(Dispatch, XmlGetsItsTitleLine) {
+  EXPECT_EQ(dispatchCopy("<?xml version=\"1.0\"?><a/>").rfind("XML Message\n", 0), 0u);
+  // Not the eight characters of an ECEDOC document: XML.
+  EXPECT_EQ(dispatchCopy("<ECEDOC").rfind("XML Message\n", 0), 0u);
+}
+
+TEST(Dispatch, CicsBridgeTextBehindTheHundredEightyByteHeader) {
+  std::string header = "CIH " + std::string(176, 'h');
+  EXPECT_EQ(dispatchCopy(header + "BRIDGE TEXT" + std::string(1, '\0') + "hidden"), "BRIDGE TEXT\n\n");
+  EXPECT_EQ(dispatchCopy(header), "\n\n");
+  // Shorter than its header: the body is shown as of no known kind.
+  EXPECT_EQ(dispatchCopy("CIH short"), "Unknown Message Type:  'CIH short'\n");
+}
+
+// A version-2 MQRFH of `items`, in either byte order, followed by `rest`.
+std::string rfh2(bool bigEndian, const std::vector<std::string>& items, const std::string& rest) {
+  auto i32 = [&](std::uint32_t v) { return bigEndian ? be32(v) : le32(v); };
+  std::string data;
+  for (const std::string& item : items) data += i32(static_cast<std::uint32_t>(item.size())) + item;
+  std::string h = "RFH " + i32(2) + i32(static_cast<std::uint32_t>(36 + data.size())) + i32(bigEndian ? 273 : 546) +
+                  i32(1208) + "MQSTR   " + i32(0) + i32(1208);
+  return h + data + rest;
+}
+
+TEST(Dispatch, BigEndianRfhLengthWordsAreRepairedInPlace) {
+  std::string body = rfh2(true, {"<a>x</a>", "<mcd></mcd>" + spaces(1)}, "<doc/>");
+  std::string out = dispatch(body);
+  // Version, StrucLength and each NameValueLength now read little-endian;
+  // Encoding and CodedCharSetId stay as they were written.
+  std::string expected = "RFH " + le32(2) + le32(36 + 12 + 16) + be32(273) + be32(1208) + "MQSTR   " + be32(0) +
+                         be32(1208) + le32(8) + "<a>x</a>" + le32(12) + "<mcd></mcd> " + "<doc/>";
+  EXPECT_EQ(body, expected);
+  // The body behind the header is dispatched.
+  EXPECT_EQ(out.rfind("XML Message\n", 0), 0u);
+}
+
+TEST(Dispatch, LittleEndianRfhIsLeftAsItIs) {
+  std::string body = rfh2(false, {"<a>x</a>"}, "<doc/>");
+  std::string before = body;
+  std::string out = dispatch(body);
+  EXPECT_EQ(body, before);
+  EXPECT_EQ(out.rfind("XML Message\n", 0), 0u);
+}
+
+TEST(Dispatch, IihLengthWordsAreReversedUnlessVersionReadsTwo) {
+  std::string tail(84 - 12, ' ');
+  std::string big = "IIH " + be32(2) + be32(84) + tail + "record";
+  std::string little = "IIH " + le32(2) + le32(84) + tail + "record";
+  dispatch(big);
+  std::string before = little;
+  dispatch(little);
+  EXPECT_EQ(big.substr(4, 8), le32(2) + le32(84));
+  EXPECT_EQ(little, before);
+}
+
+TEST(Dispatch, VersionOneIihInThisMachinesOrderIsTakenAsItLies) {
+  // Reversing would make its StrucLength 84 << 24: impossible.
+  std::string tail(84 - 12, ' ');
+  std::string body = "IIH " + le32(1) + le32(84) + tail + "record";
+  std::string before = body;
+  std::string out = dispatch(body);
+  EXPECT_EQ(body, before);
+  EXPECT_EQ(out.find("Unknown Message Type"), std::string::npos);
+}
+
+TEST(Dispatch, HeaderLengthsThatCannotBeRightEndInTheUnknownLine) {
+  std::string tail(84 - 12, ' ');
+  struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"RFH longer than the message", "RFH " + le32(1) + le32(500) + le32(546) + std::string(20, ' ')},
+      {"RFH v2 shorter than its fixed part", "RFH " + le32(2) + le32(32) + le32(546) + std::string(40, ' ')},
+      {"RFH negative length", "RFH " + le32(1) + le32(0xfffffff0u) + le32(546) + std::string(40, ' ')},
+      {"RFH cut before its fixed part", "RFH " + le32(1) + le32(32)},
+      {"IIH with a length that fits neither byte order", "IIH " + le32(1) + le32(600) + tail},
+      {"IIH shorter than its header", "IIH " + le32(2) + le32(40) + tail},
+      {"IIH cut short", "IIH " + le32(2) + le32(84)},
+  };
+  for (const Case& k : cases) {
+    std::string body = k.body;
+    std::string out = dispatch(body);
+    std::string shown = k.body.substr(0, 50);
+    for (char& ch : shown)
+      if (ch == '\0') ch = ' ';
+    EXPECT_EQ(out, "Unknown Message Type:  '" + shown + "'\n") << k.what;
+    EXPECT_EQ(body, k.body) << k.what << ": bytes changed";
+  }
+}
+
+TEST(Dispatch, BigEndianRfhItemsPastTheHeaderStopTheRepair) {
+  // The second item claims more bytes than the header holds: its length
+  // word is put into machine order, nothing behind it is touched.
+  std::string body = rfh2(true, {"<a/>"}, "");
+  std::string extra = be32(400) + "zz";
+  body += extra;
+  // Make StrucLength cover the extra bytes.
+  std::string len = be32(static_cast<std::uint32_t>(body.size()));
+  body.replace(8, 4, len);
+  std::string original = body;
+  dispatch(body);
+  EXPECT_EQ(body.substr(36, 8), le32(4) + "<a/>");
+  EXPECT_EQ(body.substr(44, 4), le32(400));
+  EXPECT_EQ(body.substr(48), "zz");
+}
+
+}  // namespace
+}  // namespace cap
