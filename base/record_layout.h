@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "base/byte_view.h"
 #include "base/report.h"
@@ -59,6 +60,15 @@ constexpr bool tilesExactly(std::span<const FieldRow> rows, std::uint32_t length
     end = row.offset + row.width;
   }
   return end == length;
+}
+
+// The row named `name` of a layout, found at compile time, so that code that
+// reads a field by itself takes its offset from the table.
+template <std::size_t N>
+consteval const FieldRow& rowNamed(const FieldRow (&rows)[N], std::string_view name) {
+  for (const FieldRow& row : rows)
+    if (name == row.name) return row;
+  throw "no such field";  // a compile-time error
 }
 
 }  // namespace cap

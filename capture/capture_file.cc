@@ -4,6 +4,14 @@
 #include "platform/platform.h"
 
 namespace cap {
+
+CaptureParts splitCapture(MutableBytes file) {
+  CaptureParts parts;
+  parts.hasDescriptor = file.view().startsWith("MD") && file.size() >= kMqmdLength;
+  parts.md = parts.hasDescriptor ? descriptorFrom(file.view()) : defaultDescriptor();
+  parts.body = parts.hasDescriptor ? file.sub(kMqmdLength) : file;
+  return parts;
+}
 namespace {
 
 constexpr int kTagModulus = 999;

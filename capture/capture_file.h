@@ -17,6 +17,17 @@
 
 namespace cap {
 
+// A capture file's bytes split into its descriptor and its body. A file
+// whose first two bytes are "MD" and that holds at least a whole descriptor
+// begins with one; any other file (a shorter one beginning with "MD"
+// included) is a body alone.
+struct CaptureParts {
+  bool hasDescriptor = false;
+  Mqmd md{};          // the file's descriptor, or the default descriptor
+  MutableBytes body;  // the rest of the file, viewed in place
+};
+CaptureParts splitCapture(MutableBytes file);
+
 // The naming state of generated capture files, one per process: the tag
 // (process id modulo 999, set by the first captureMessage call) and the
 // sequence number of the next file.

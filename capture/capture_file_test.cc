@@ -19,6 +19,39 @@ namespace {
 namespace fs = std::filesystem;
 using testing::bytesOf;
 
+// Which files begin with a descriptor: "MD" and at least 364 bytes.
+TEST(SplitCapture, DescriptorOnlyWhenMdAndLongEnough) {
+  struct Case {
+    const char* what;
+    std::string file;
+    bool hasDescriptor;
+    std::size_t bodySize;
+  };
+  const std::string md364 = "MD" + std::string(362, '\1');
+  const Case cases[] = {
+      {"a descriptor and a body", md364 + "BODY", true, 4},
+      {"a descriptor with no body", md364, true, 0},
+      {"MD and ten bytes", "MD" + std::string(10, 'x'), false, 12},
+      {"363 bytes beginning with MD", md364.substr(0, 363), false, 363},
+      {"364 bytes not beginning with MD", "XD" + md364.substr(2), false, 364},
+      {"an empty file", "", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes(c.file.begin(), c.file.end());
+    CaptureParts parts = splitCapture(MutableBytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(parts.hasDescriptor, c.hasDescriptor);
+    EXPECT_EQ(parts.body.size(), c.bodySize);
+    if (c.hasDescriptor) {
+      EXPECT_EQ(mdView(parts.md).chars(), std::string_view(c.file).substr(0, kMqmdLength));
+      EXPECT_EQ(parts.body.view().chars(), std::string_view(c.file).substr(kMqmdLength));
+    } else {
+      EXPECT_EQ(parts.md, defaultDescriptor());
+      EXPECT_EQ(parts.body.view().chars(), c.file);
+    }
+  }
+}
+
 class CaptureFiles : public ::testing::Test {
  protected:
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
 #include "idoc/idoc_definitions.h"
 #include "mq/mqmd.h"
@@ -53,16 +54,11 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
     return;
   }
   if (file.status != platform::FileData::Ok) return;  // no memory for it: skipped
-  MutableBytes whole(file.bytes.get(), file.size);
-  // A file shorter than a descriptor cannot hold one, even when it begins
-  // with "MD": it is taken as a body alone.
-  bool hasDescriptor = whole.view().startsWith("MD") && file.size >= kMqmdLength;
-  Mqmd md = hasDescriptor ? descriptorFrom(whole.view()) : defaultDescriptor();
-  MutableBytes body = hasDescriptor ? whole.sub(kMqmdLength) : whole;
+  CaptureParts capture = splitCapture(MutableBytes(file.bytes.get(), file.size));
   if (summary)
-    summarizeMessage(r, md, body);
+    summarizeMessage(r, capture.md, capture.body);
   else
-    printMessage(r, definitions, &md, body);
+    printMessage(r, definitions, &capture.md, capture.body);
 }
 
 // Reports every file that matches one pattern.

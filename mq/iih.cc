@@ -30,27 +30,6 @@
 namespace cap {
 namespace {
 
-constexpr FieldRow kIihRows[] = {
-    // name             offset width show           suffix
-    {"StructId",            0,  4, Show::Text,     " Structure identifier"},
-    {"Version",             4,  4, Show::Dec32,    " Structure version number"},
-    {"StrucLength",         8,  4, Show::Dec32,    " Length of MQIIH structure and associated option data "},
-    {"Encoding",           12,  4, Show::Hex32w4,  " Reserved "},
-    {"CodedCharSetId",     16,  4, Show::Hex32w8,  " Reserved "},
-    {"Format",             20,  8, Show::Text,     " MQ format name "},
-    {"Flags",              28,  4, Show::Hex32w4,  " Reserved "},
-    {"LTermOverride",      32,  8, Show::Text,     " Logical terminal override "},
-    {"MFSMapName",         40,  8, Show::Text,     " Message format services map name "},
-    {"ReplyToFormat",      48,  8, Show::Text,     " MQ format name of reply message "},
-    {"Authenticator",      56,  8, Show::Secret,   " RACF password or passticket "},
-    {"TranInstanceId",     64, 16, Show::Text,     " Transaction instance identifier "},
-    {"",                   64, 16, Show::HexBytes, ""},
-    {"TranState",          80,  1, Show::Hex8,     " Transaction state "},
-    {"CommitMode",         81,  1, Show::Hex8,     " Commit mode "},
-    {"SecurityScope",      82,  1, Show::Hex8,     " Security scope "},
-    {"Reserved",           83,  1, Show::Hex8,     " Reserved "},
-};
-static_assert(tilesExactly(kIihRows, kIihLength));
 constexpr RecordLayout kIih{kIihRows, kIihLength};
 
 }  // namespace

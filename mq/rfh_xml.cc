@@ -44,24 +44,13 @@
 namespace cap {
 namespace {
 
-constexpr FieldRow kRfhFields[] = {
-    {"StructId", 0, 4, Show::Text, " Structure identifier"},
-    {"Version", 4, 4, Show::Dec32, " Structure version number"},
-    {"StrucLength", 8, 4, Show::Dec32, " Length of MQRFH structure and associated option data "},
-    {"Encoding", 12, 4, Show::Hex32w4, " Encoding of the data following the MQRFH"},
-    {"CodedCharSetId", 16, 4, Show::Hex32w8, " Character-set identifier of the data following the MQRFH"},
-    {"Format", 20, 8, Show::Text, " Format name of the data following the MQRFH"},
-    {"Flags", 28, 4, Show::Hex32w4, " General flags"},
-    {"NameValueCCSID", 32, 4, Show::Hex32w8, " Character set identifier of NameValueData"},
-};
-constexpr std::span<const FieldRow> kV1Fields = std::span<const FieldRow>(kRfhFields).first(7);
-constexpr const FieldRow& kNameValueCCSID = kRfhFields[7];
+constexpr std::span<const FieldRow> kV1Fields = std::span<const FieldRow>(kRfhRows).first(7);
+constexpr const FieldRow& kNameValueCCSID = kRfhRows[7];
 static_assert(tilesExactly(kV1Fields, kRfhV1FixedLength));
-static_assert(tilesExactly(kRfhFields, kRfhV2FixedLength));
 
-constexpr std::size_t kVersionOffset = 4;
-constexpr std::size_t kStrucLengthOffset = 8;
-constexpr std::int32_t kVersion2 = 2;
+constexpr std::size_t kVersionOffset = rfh::Version.offset;
+constexpr std::size_t kStrucLengthOffset = rfh::StrucLength.offset;
+constexpr std::int32_t kVersion2 = rfh::kVersion2;
 constexpr std::size_t kLengthWord = 4;
 // A name/value text is shown up to this many bytes.
 constexpr std::size_t kNameValueShown = 40959;

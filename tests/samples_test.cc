@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
 #include "idoc/idoc_definitions.h"
 #include "mq/mqmd.h"
@@ -34,7 +35,9 @@ std::string bodyOf(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   std::string bytes = s.str();
-  return bytes.size() >= kMqmdLength && bytes.rfind("MD", 0) == 0 ? bytes.substr(kMqmdLength) : bytes;
+  std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
+  ByteView body = splitCapture(MutableBytes(file.data(), file.size())).body.view();
+  return std::string(body.chars());
 }
 
 class Samples : public ::testing::Test {
