@@ -1,20 +1,24 @@
-// Golden cases: capview run as a program on prepared inputs, its standard
-// output, standard error, exit code and written files compared byte for
-// byte with expected files written by hand.
+// Golden cases: one of the project's programs (capview unless a case names
+// another) run on prepared inputs, its standard output, standard error, exit
+// code and written files compared byte for byte with expected files written
+// by hand.
 //
 // Every directory under tests/golden/ that holds a CASES file is an area.
 // Each line of CASES is a case:
 //
-//   name  arg arg ...      # '...' quotes an argument; env:NAME=VALUE sets a variable
+//   name  arg arg ...      # '...' quotes an argument; env:NAME=VALUE sets a
+//                          # variable; program:NAME runs that program
 //
 // Beside it: name.out (standard output), name.err (standard error, empty when
 // absent), name.rc (exit code, 0 when absent), name.file.F (the expected
 // content of the file F that the run writes). Every other file of the area
 // is copied into a fresh directory, which is the working directory of the
 // run; NAME.hex files become the binary file NAME (annotated hex, see
-// hex_text.h). The program runs as bin/capview of that directory, so
+// hex_text.h). The program runs as bin/NAME of that directory, so
 // definition files of an area's bin/ lie in its program directory. The
-// directory's path in the output is shown as @DIR@. TZ is UTC.
+// directory's path in the output is shown as @DIR@. TZ is UTC. A time stamp
+// changes from run to run: @STAMP@ in an expected file matches any text of
+// the shape "DD HH:MM:SS" (digits where D, H, M and S stand).
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,6 +33,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -133,7 +138,8 @@ std::string drain(int fd) {
   return s;
 }
 
-Outcome run(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+Outcome run(const fs::path& dir, const std::string& programName, const std::vector<std::string>& args,
+            const std::vector<std::string>& env) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -142,7 +148,7 @@ Outcome run(const fs::path& dir, const std::vector<std::string>& args, const std
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  std::string program = (dir / "bin" / "capview").string();
+  std::string program = (dir / "bin" / programName).string();
   std::vector<std::string> argStore{program};
   argStore.insert(argStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -191,6 +197,40 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
   return s;
 }
 
+constexpr std::string_view kStamp = "@STAMP@";
+constexpr std::string_view kStampShape = "DD HH:MM:SS";
+
+bool hasStampShape(const std::string& s, std::size_t at) {
+  if (at > s.size() || s.size() - at < kStampShape.size()) return false;
+  for (std::size_t k = 0; k < kStampShape.size(); ++k) {
+    const char want = kStampShape[k];
+    const char c = s[at + k];
+    if (want == ' ' || want == ':' ? c != want : (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+// `actual` with every time stamp that stands where `expected` has @STAMP@
+// replaced by @STAMP@, so that the two compare equal where only the time
+// differs.
+std::string withStampsMasked(const std::string& expected, const std::string& actual) {
+  std::string out;
+  std::size_t i = 0, j = 0;
+  while (i < expected.size() && j < actual.size()) {
+    if (expected.compare(i, kStamp.size(), kStamp) == 0 && hasStampShape(actual, j)) {
+      out += kStamp;
+      i += kStamp.size();
+      j += kStampShape.size();
+      continue;
+    }
+    if (expected[i] != actual[j]) break;
+    out += actual[j];
+    ++i, ++j;
+  }
+  out.append(actual, j, std::string::npos);
+  return out;
+}
+
 bool isExpectation(const std::string& name) {
   return name == "CASES" || name == "README" || name.ends_with(".out") || name.ends_with(".err") ||
          name.ends_with(".rc") || name.find(".file.") != std::string::npos;
@@ -198,8 +238,13 @@ bool isExpectation(const std::string& name) {
 
 class GoldenCase : public ::testing::Test {
  public:
-  GoldenCase(fs::path area, std::string name, std::vector<std::string> args, std::vector<std::string> env)
-      : area_(std::move(area)), name_(std::move(name)), args_(std::move(args)), env_(std::move(env)) {}
+  GoldenCase(fs::path area, std::string name, std::string program, std::vector<std::string> args,
+             std::vector<std::string> env)
+      : area_(std::move(area)),
+        name_(std::move(name)),
+        program_(std::move(program)),
+        args_(std::move(args)),
+        env_(std::move(env)) {}
 
   void TestBody() override {
     char tmpl[] = "/tmp/golden-XXXXXX";
@@ -221,10 +266,12 @@ class GoldenCase : public ::testing::Test {
       writeFile(dir / rel, bytes);
     }
     fs::create_directories(dir / "bin");
-    fs::copy_file(CAPVIEW_BINARY, dir / "bin" / "capview", fs::copy_options::overwrite_existing);
-    fs::permissions(dir / "bin" / "capview", fs::perms::owner_all);
+    const fs::path built = fs::path(PROGRAM_DIR) / program_;
+    ASSERT_TRUE(fs::exists(built)) << "no program " << built;
+    fs::copy_file(built, dir / "bin" / program_, fs::copy_options::overwrite_existing);
+    fs::permissions(dir / "bin" / program_, fs::perms::owner_all);
 
-    Outcome o = run(dir, args_, env_);
+    Outcome o = run(dir, program_, args_, env_);
     std::string at = dir.string();
     std::string out = replaceAll(o.out, at, "@DIR@");
     std::string err = replaceAll(o.err, at, "@DIR@");
@@ -235,8 +282,8 @@ class GoldenCase : public ::testing::Test {
     bool hasRc = false;
     std::string rcText = readFile(base.string() + ".rc", &hasRc);
     int expectedRc = hasRc ? std::atoi(rcText.c_str()) : 0;
-    EXPECT_EQ(firstDifference(expectedOut, out), "") << "standard output of " << name_;
-    EXPECT_EQ(firstDifference(expectedErr, err), "") << "standard error of " << name_;
+    EXPECT_EQ(firstDifference(expectedOut, withStampsMasked(expectedOut, out)), "") << "standard output of " << name_;
+    EXPECT_EQ(firstDifference(expectedErr, withStampsMasked(expectedErr, err)), "") << "standard error of " << name_;
     EXPECT_EQ(o.code, expectedRc) << "exit code of " << name_;
     // Files the run is expected to write.
     for (const fs::directory_entry& e : fs::directory_iterator(area_)) {
@@ -247,7 +294,8 @@ class GoldenCase : public ::testing::Test {
       bool exists = false;
       std::string actual = readFile(dir / target, &exists);
       EXPECT_TRUE(exists) << name_ << " did not write " << target;
-      EXPECT_EQ(firstDifference(readFile(e.path()), actual), "") << "file " << target << " of " << name_;
+      const std::string expected = readFile(e.path());
+      EXPECT_EQ(firstDifference(expected, withStampsMasked(expected, actual)), "") << "file " << target << " of " << name_;
     }
     if (!HasFailure()) fs::remove_all(dir);
   }
@@ -255,6 +303,7 @@ class GoldenCase : public ::testing::Test {
  private:
   fs::path area_;
   std::string name_;
+  std::string program_;
   std::vector<std::string> args_, env_;
 };
 
@@ -276,15 +325,18 @@ int registerGoldenCases() {
       std::vector<std::string> w = words(line);
       if (w.empty()) continue;
       std::string name = w[0];
+      std::string program = "capview";
       std::vector<std::string> args, env;
       for (std::size_t i = 1; i < w.size(); ++i) {
         if (w[i].rfind("env:", 0) == 0)
           env.push_back(w[i].substr(4));
+        else if (w[i].rfind("program:", 0) == 0)
+          program = w[i].substr(8);
         else
           args.push_back(w[i]);
       }
       ::testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [=]() -> ::testing::Test* { return new GoldenCase(area, name, args, env); });
+                              [=]() -> ::testing::Test* { return new GoldenCase(area, name, program, args, env); });
       ++count;
     }
   }
@@ -292,6 +344,23 @@ int registerGoldenCases() {
 }
 
 const int kRegistered = registerGoldenCases();
+
+TEST(GoldenRunner, StampMatchesTheShapeOfATimeStampOnly) {
+  const std::string expected = "@STAMP@ entry\n";
+  struct Case {
+    std::string actual;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"05 09:07:03 entry\n", true},
+      {"5 09:07:03 entry\n", false},   // a day without its leading zero
+      {"05 9:07:03 entry\n", false},   // an hour without its leading zero
+      {"05 09:07:03  entry\n", false}, // the text behind the stamp differs
+      {"05 09:07:0", false},            // cut short
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(withStampsMasked(expected, c.actual) == expected, c.matches) << c.actual;
+}
 
 }  // namespace
 }  // namespace cap::testing
