@@ -8,7 +8,7 @@
 
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 #include "mq/mqmd.h"
 #include "platform/platform.h"
 #include "dispatch/summary.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "capview/capview.h"
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

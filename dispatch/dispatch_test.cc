@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 #include "tests/report_fixture.h"
 
 namespace cap {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "idoc/idoc_engine.h"
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 #include "idoc/parser_file.h"
 #include "base/report.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dispatch/dispatch.h"
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 #include "mq/mqmd.h"
 #include "platform/platform.h"
 #include "base/report.h"

@@ -28,7 +28,7 @@
 
 #include "base/field_printer.h"
 #include "idoc/idoc_engine.h"
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 #include "mq/saph.h"
 
 namespace cap {
@@ -48,9 +48,11 @@ constexpr std::size_t kSaphMinimum = 12;  // StrucId, Version, StrucLength
 // hierarchy levels; a definition that does is refused at that depth with a
 // code of its own instead of recursing on.
 constexpr int kMaxGroupDepth = 99;
-constexpr std::int32_t kErrNestingTooDeep = 1035;
 
 constexpr std::string_view kControlPrefix = "EDI_DC";
+
+// What one call for an element found at the cursor.
+enum class Occurrence { Absent, Read };
 
 std::string cut(std::string s, std::size_t max) {
   if (s.size() > max) s.resize(max);
@@ -120,8 +122,8 @@ class Walker {
   void parseSection(const IdocDef& def);
 
  private:
-  int parseGroup(const NodeDef& group, const std::string& callerPath, std::int32_t index, int depth);
-  int parseSEGMENT(const NodeDef& segment, const std::string& callerPath, std::int32_t index);
+  Occurrence parseGroup(const NodeDef& group, const std::string& callerPath, std::int32_t index, int depth);
+  Occurrence parseSEGMENT(const NodeDef& segment, const std::string& callerPath, std::int32_t index);
   std::int32_t occurrences(const NodeDef& child, const std::string& callerPath, bool leading, int depth);
   void checkMinimum(const NodeDef& child, std::int32_t n, std::int32_t groupCode, std::int32_t segmentCode);
   void printSegmentHeader(const NodeDef& segment);
@@ -185,13 +187,12 @@ void Walker::parseEDI(const IdocDef& def, const std::string& path) {
 // number of occurrences handled.
 std::int32_t Walker::occurrences(const NodeDef& child, const std::string& callerPath, bool leading, int depth) {
   std::int32_t n = 0;
-  int result = 0;
   do {
     std::int32_t index = leading ? -1 : n;
     std::int32_t before = ctx_.cursor;
-    result = child.isGroup() ? parseGroup(child, callerPath, index, depth + 1)
-                             : parseSEGMENT(child, callerPath, index);
-    if (result != 0) break;
+    const Occurrence result = child.isGroup() ? parseGroup(child, callerPath, index, depth + 1)
+                                              : parseSEGMENT(child, callerPath, index);
+    if (result == Occurrence::Absent) break;
     ++n;
     // An occurrence that read nothing and wrote nothing (a group of absent
     // optional children) would be repeated in exactly the same way up to
@@ -240,15 +241,15 @@ void Walker::parseSection(const IdocDef& def) {
   }
 }
 
-// Returns 1 when the group does not occur at the cursor (nothing read), 0
-// when one occurrence was handled.
-int Walker::parseGroup(const NodeDef& group, const std::string& callerPath, std::int32_t index, int depth) {
+// Absent when the group does not occur at the cursor (nothing read), Read
+// when one occurrence was handled (or an error was set).
+Occurrence Walker::parseGroup(const NodeDef& group, const std::string& callerPath, std::int32_t index, int depth) {
   engineLog(ctx_, kLogTrace, "parseGroup(%s,%s,%d)\n", group.name.c_str(), callerPath.c_str(), index);
   const std::string path = elementPath(callerPath, "group", group.name, index);
   if (depth > kMaxGroupDepth) {
     engineLog(ctx_, kLogError, "Groups nested deeper than %d levels: %s\n", kMaxGroupDepth, path.c_str());
     fail(ctx_, kErrNestingTooDeep);
-    return 0;
+    return Occurrence::Read;
   }
   std::size_t next = 0;
   while (next < group.children.size() && moreData(ctx_)) {
@@ -260,7 +261,7 @@ int Walker::parseGroup(const NodeDef& group, const std::string& callerPath, std:
                 child.name.c_str(), path.c_str(), static_cast<int>(j), n, index);
       // A group is known by its leading child: without it an optional
       // group, or a repeat of any group, does not occur here.
-      if (j == 0 && (!group.isMandatory() || index > 0)) return 1;
+      if (j == 0 && (!group.isMandatory() || index > 0)) return Occurrence::Absent;
       if (child.isMandatory()) {
         engineLog(ctx_, kLogError, "Missing required segment %s\n", child.name.c_str());
         fail(ctx_, child.isGroup() ? kErrGroupMissingGroup : kErrGroupMissingSegment);
@@ -275,14 +276,14 @@ int Walker::parseGroup(const NodeDef& group, const std::string& callerPath, std:
       fail(ctx_, kErrGroupBodyEnded);
     }
   }
-  return 0;
+  return Occurrence::Read;
 }
 
-// Returns 1 when the record at the cursor is not this segment's, 0 when it
+// Absent when the record at the cursor is not this segment's, Read when it
 // was read (or an error was set).
-int Walker::parseSEGMENT(const NodeDef& segment, const std::string& callerPath, std::int32_t index) {
+Occurrence Walker::parseSEGMENT(const NodeDef& segment, const std::string& callerPath, std::int32_t index) {
   engineLog(ctx_, kLogTrace, "parseSEGMENT(%s,%s,%d)\n", segment.name.c_str(), callerPath.c_str(), index);
-  if (!recordMatches(ctx_, segment.name)) return 1;
+  if (!recordMatches(ctx_, segment.name)) return Occurrence::Absent;
   const std::string path = elementPath(callerPath, "seg", segment.name, index);
 
   if (!header_) {
@@ -291,7 +292,7 @@ int Walker::parseSEGMENT(const NodeDef& segment, const std::string& callerPath, 
     if (!header_) {
       engineLog(ctx_, kLogError, "Unable to find segment %s.\n", headerName.c_str());
       fail(ctx_, kErrNoHeaderDefinition);
-      return 0;
+      return Occurrence::Read;
     }
   }
   parseEDI(*header_, path);
@@ -310,7 +311,7 @@ int Walker::parseSEGMENT(const NodeDef& segment, const std::string& callerPath, 
     engineLog(ctx_, kLogError, "Missing required field %s\n", segment.fields[walked].name.c_str());
     fail(ctx_, kErrMissingField);
   }
-  return 0;
+  return Occurrence::Read;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "idoc/idoc_engine.h"
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 #include "tests/report_fixture.h"
 
 namespace cap {

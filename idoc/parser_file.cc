@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "idoc/idoc_definitions.h"
 
 namespace cap {
 namespace {
@@ -190,8 +189,12 @@ std::int32_t definitionNumber(std::string_view value) {
   return magnitude > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(magnitude);
 }
 
-ParserFileReader::ParserFileReader(DefinitionStore& store, ParseContext& ctx, std::string_view text)
-    : store_(store), ctx_(ctx), rest_(text) {}
+ParsedDefinitions readParserFile(ParseContext& ctx, std::string_view text, std::int64_t linesBefore) {
+  return ParserFileReader(ctx, text, linesBefore).read();
+}
+
+ParserFileReader::ParserFileReader(ParseContext& ctx, std::string_view text, std::int64_t linesBefore)
+    : ctx_(ctx), rest_(text), linesBefore_(linesBefore) {}
 
 bool ParserFileReader::nextLine() {
   if (rest_.empty()) return false;
@@ -202,7 +205,7 @@ bool ParserFileReader::nextLine() {
   line_ = rest_.substr(0, take);
   rest_.remove_prefix(take);
   line_ = line_.substr(0, line_.find('\0'));  // the line's text ends at a zero byte
-  ++store_.linesRead_;
+  ++parsed_.lines;
   split_ = splitLine(line_);
   return true;
 }
@@ -211,7 +214,7 @@ void ParserFileReader::traceUnknown() const {
   engineLog(ctx_, kLogTrace, "Unexspected token '%.*s'\n", traceLength(split_.keyword), split_.keyword.data());
 }
 
-void ParserFileReader::read() {
+ParsedDefinitions ParserFileReader::read() {
   while (ctx_.error == 0 && nextLine()) {
     if (split_.keyword.empty()) continue;
     if (lookup(kFileKeywords, split_.keyword) == Op::BeginSection) {
@@ -222,6 +225,7 @@ void ParserFileReader::read() {
       ctx_.report->consolef("Unexspected token '%.*s'\n", traceLength(split_.keyword), split_.keyword.data());
     }
   }
+  return std::move(parsed_);
 }
 
 void ParserFileReader::readSection() {
@@ -232,7 +236,7 @@ void ParserFileReader::readSection() {
         auto idoc = std::make_unique<IdocDef>();
         idoc->name = definitionText(split_.value);
         readIdoc(*idoc);
-        store_.append(std::move(idoc));
+        parsed_.definitions.push_back(std::move(idoc));
         break;
       }
       case Op::EndSection: return;
@@ -363,7 +367,7 @@ void ParserFileReader::readFields(NodeDef& segment) {
         // The line as read, with its line end, and the process's line count.
         engineLog(ctx_, kLogTrace, "Unexspected function '%.*s' '%.*s' %d\n", traceLength(split_.keyword),
                   split_.keyword.data(), traceLength(line_), line_.data(),
-                  static_cast<std::int32_t>(store_.linesRead_));
+                  static_cast<std::int32_t>(linesBefore_ + parsed_.lines));
         break;
     }
   }

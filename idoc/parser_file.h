@@ -15,21 +15,20 @@
 // Each level knows its own keywords (one table per level below); any other
 // keyword is skipped. Blank lines and comment lines are skipped everywhere.
 // The end of the text closes every open block exactly as its END line would.
-// Every IDoc definition is appended to the definition cache when its block
-// ends.
+// Every IDoc definition is complete when its block ends; the reader returns
+// the completed definitions in file order, and the caller (the definition
+// store) keeps them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
+
+#include "idoc/idoc_model.h"
 
 namespace cap {
-
-class DefinitionStore;
-struct FieldDef;
-struct IdocDef;
-struct NodeDef;
-struct ParseContext;
 
 // Lines are read in pieces of at most this many characters; the rest of a
 // longer line is read as a line of its own.
@@ -52,14 +51,25 @@ KeywordLine splitLine(std::string_view line);
 // read as 0. Values outside 32 bits are clamped to the nearest limit.
 std::int32_t definitionNumber(std::string_view value);
 
-// Reads the text of one definition file into the store's cache, counting
-// every line it reads in the store's line count. Trace notes go through the
-// engine's log; the file level's notice about an unknown keyword goes to
+// What one definition file held: its completed definitions in file order
+// (also those completed before a failure stopped the reader) and the number
+// of lines read.
+struct ParsedDefinitions {
+  std::vector<std::unique_ptr<IdocDef>> definitions;
+  std::int64_t lines = 0;
+};
+
+// Reads the text of one definition file. `linesBefore` is the number of
+// definition-file lines the process read before this file; trace notes
+// name a line by its number in that running count. Trace notes go through
+// the engine's log; the file level's notice about an unknown keyword goes to
 // standard output.
+ParsedDefinitions readParserFile(ParseContext& ctx, std::string_view text, std::int64_t linesBefore);
+
 class ParserFileReader {
  public:
-  ParserFileReader(DefinitionStore& store, ParseContext& ctx, std::string_view text);
-  void read();
+  ParserFileReader(ParseContext& ctx, std::string_view text, std::int64_t linesBefore);
+  ParsedDefinitions read();
 
  private:
   bool nextLine();
@@ -71,8 +81,9 @@ class ParserFileReader {
   void readSegment(NodeDef& segment);
   void readFields(NodeDef& segment);
 
-  DefinitionStore& store_;
   ParseContext& ctx_;
+  ParsedDefinitions parsed_;
+  std::int64_t linesBefore_ = 0;
   std::string_view rest_;  // the text not yet read
   std::string_view line_;  // the current line piece, as read
   KeywordLine split_;      // the current line, split

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 #include "tests/temp_files.h"
 
 namespace cap {

@@ -12,7 +12,7 @@
 
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 #include "mq/mqmd.h"
 #include "tests/report_fixture.h"
 #include "tests/temp_files.h"

@@ -1,27 +1,16 @@
-// The definition cache, the share lock around it, the search for definition
-// files and the fallback from a missing IDoc type to its earlier versions;
-// and the engine's log.
-#include "idoc/idoc_definitions.h"
+// The definition cache, the search for definition files and the fallback
+// from a missing IDoc type to its earlier versions.
+#include "idoc/definition_store.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
-#include <thread>
 
 #include "idoc/parser_file.h"
 #include "platform/platform.h"
 
 namespace cap {
 namespace {
-
-constexpr std::string_view kShareLockSuffix = "IDOCSHARE.SEM";
-// Attempts to open the lock file per lock request while there is no handle.
-constexpr int kLockOpenTries = 10;
-// How long a lock request waits for another process before going on.
-constexpr std::chrono::milliseconds kLockWait{5000};
-constexpr std::chrono::milliseconds kLockPoll{10};
 
 constexpr std::string_view kDefinitionSuffix = ".parser";
 constexpr std::string_view kResourcesDirectory = "../Resources/";
@@ -76,65 +65,8 @@ class ShareLockHold {
 
 }  // namespace
 
-// --- share lock ---
-
-struct ShareLock::State {
-  int handle = -1;    // the open lock file, -1 while none could be had
-  int depth = 0;      // lock requests not yet released in this process
-  bool held = false;  // this process holds the file lock
-};
-
-ShareLock::ShareLock() : state_(std::make_unique<State>()) {}
-
-ShareLock::~ShareLock() {
-  if (state_->held) platform::unlockFile(state_->handle);
-  platform::closeLockFile(state_->handle);
-}
-
-void ShareLock::lock(const Report& r) {
-  State& s = *state_;
-  if (s.handle < 0) {
-    const std::string name = platform::effectiveUserName() + std::string(kShareLockSuffix);
-    const std::string path = platform::lockFilePath(name);
-    for (int i = 0; i < kLockOpenTries && s.handle < 0; ++i) s.handle = platform::openLockFile(path);
-    if (s.handle < 0) r.consolef("Unable to CreateMutex(%s)\n", name.c_str());
-  }
-  // Re-entrant: only the outermost request takes the file lock.
-  if (s.depth++ > 0 || s.handle < 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-  while (!(s.held = platform::tryLockFile(s.handle))) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) break;  // another process keeps it: go on without
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kLockPoll, deadline - now));
-  }
-}
-
-void ShareLock::unlock() {
-  State& s = *state_;
-  if (s.depth == 0) return;  // a release without a lock request is ignored
-  if (--s.depth == 0 && s.held) {
-    platform::unlockFile(s.handle);
-    s.held = false;
-  }
-}
-
-// --- engine log ---
-
-void engineLog(const ParseContext& ctx, int level, const char* fmt, ...) {
-  if (level == kLogTrace && !ctx.trace) return;
-  if (!ctx.report) return;
-  std::va_list ap;
-  va_start(ap, fmt);
-  std::string text = formatv(fmt, ap);
-  va_end(ap);
-  Sink& sink = level == kLogTrace ? ctx.report->console() : ctx.report->error();
-  sink.write(text);
-  sink.flush();
-}
-
-// --- definition store ---
-
-DefinitionStore::DefinitionStore(std::string programDirectory) : programDirectory_(std::move(programDirectory)) {}
+DefinitionStore::DefinitionStore(std::string programDirectory, std::chrono::milliseconds lockWait)
+    : programDirectory_(std::move(programDirectory)), lock_(lockWait) {}
 DefinitionStore::~DefinitionStore() = default;
 
 void DefinitionStore::armSearchPaths() { defaultParserFile_ = programDirectory_ + "capview.parser"; }
@@ -248,7 +180,9 @@ const IdocDef* DefinitionStore::loadParserFile(ParseContext& ctx, std::string_vi
       cannotOpen(ctx, path);
       return nullptr;
     }
-    ParserFileReader(*this, ctx, ByteView(file.bytes.get(), file.size).chars()).read();
+    ParsedDefinitions parsed = readParserFile(ctx, ByteView(file.bytes.get(), file.size).chars(), linesRead_);
+    linesRead_ += parsed.lines;
+    for (std::unique_ptr<IdocDef>& def : parsed.definitions) append(std::move(def));
   }
   if (ctx.error != 0) return nullptr;
   // The definition may come from this file or from any read before.

@@ -1,7 +1,7 @@
 // The definition cache, the search for definition files, the versioned
 // fallback, the engine's log and the per-user share lock (with a second
 // process where the lock is about processes).
-#include "idoc/idoc_definitions.h"
+#include "idoc/definition_store.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -434,30 +434,33 @@ TEST_F(DefinitionsTest, ShareLockIsReentrantWithinTheProcess) {
 }
 
 // Another process holds the lock and never lets go: a lookup waits for it
-// about five seconds, then goes on without it, silently.
-TEST_F(DefinitionsTest, LookupWaitsForAnotherProcessAtMostFiveSeconds) {
-  store.append(definition("EDI_DC40"));
+// as long as the lock's wait, then goes on without it, silently.
+TEST_F(DefinitionsTest, LookupWaitsForAnotherProcessAtMostTheLocksWait) {
+  DefinitionStore waiting(bin, std::chrono::milliseconds(300));
+  waiting.append(definition("EDI_DC40"));
   LockHolder other(lockPath(), -1);
   ASSERT_TRUE(other.holding());
   const auto start = std::chrono::steady_clock::now();
-  const IdocDef* def = store.findSegmentDefinition(ctx, "EDI_DC40", false);
+  const IdocDef* def = waiting.findSegmentDefinition(ctx, "EDI_DC40", false);
   const double waited = secondsSince(start);
   EXPECT_NE(def, nullptr);
-  EXPECT_GE(waited, 4.5);
-  EXPECT_LT(waited, 15.0);
+  EXPECT_GE(waited, 0.29);
+  EXPECT_LT(waited, 5.0);
   EXPECT_EQ(console.text, "");
 }
 
-// Another process lets go after one second: the lookup goes on then.
+// Another process lets go after a tenth of a second: the lookup goes on
+// then, long before its wait is over.
 TEST_F(DefinitionsTest, LookupGoesOnAsSoonAsTheOtherProcessLetsGo) {
-  store.append(definition("EDI_DC40"));
-  LockHolder other(lockPath(), 1000);
+  DefinitionStore waiting(bin, std::chrono::milliseconds(10000));
+  waiting.append(definition("EDI_DC40"));
+  LockHolder other(lockPath(), 100);
   ASSERT_TRUE(other.holding());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_NE(store.findSegmentDefinition(ctx, "EDI_DC40", false), nullptr);
+  EXPECT_NE(waiting.findSegmentDefinition(ctx, "EDI_DC40", false), nullptr);
   const double waited = secondsSince(start);
-  EXPECT_GE(waited, 0.5);
-  EXPECT_LT(waited, 4.5);
+  EXPECT_GE(waited, 0.05);
+  EXPECT_LT(waited, 5.0);
 }
 
 }  // namespace

@@ -1,27 +1,19 @@
-// IDoc definitions: the record layouts of SAP IDoc control records,
-// data-record headers and IDoc types, read from ".parser" files.
+// IDoc definitions and the engine's parse context: the record layouts of
+// SAP IDoc control records, data-record headers and IDoc types, read from
+// ".parser" files.
 //
 // A definition (IdocDef) is a named tree of groups and segments (NodeDef);
 // each segment holds an ordered list of fixed-length fields (FieldDef). The
 // same model describes the control record ("EDI_DC40"), the data-record
 // header ("EDI_DD40" / "ICI_DD40") and each IDoc type ("ORDERS05").
 //
-// The DefinitionStore is the process's one set of definitions: the
-// definition cache (definitions live until the process ends and are never
-// replaced), the per-user share lock held while definitions are looked up and
-// read, the places where definition files are searched, and the count of
-// definition-file lines read.
-//
 // The ParseContext travels through the loader, the cache and the engine
-// while one message is parsed; its error code stops every loop once set.
+// while one message is parsed; its error code (one of EngineError) stops
+// every loop once set.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/byte_view.h"
@@ -90,6 +82,7 @@ enum EngineError : std::int32_t {
   kErrNoHeaderDefinition = 1031,
   kErrTypeMismatch = 1033,
   kErrUnexpectedTrailingData = 1034,
+  kErrNestingTooDeep = 1035,  // groups of a definition nested deeper than any IDoc can
 };
 
 struct ParseContext {
@@ -111,76 +104,5 @@ struct ParseContext {
 constexpr int kLogTrace = -1;
 constexpr int kLogError = 0;
 void engineLog(const ParseContext& ctx, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-
-// The per-user, re-entrant, cross-process share lock around reading and
-// looking up definitions (see platform.h for the file lock beneath it).
-// Its name is the effective user's name followed by "IDOCSHARE.SEM". Each
-// lock() must be paired with one unlock(); the file lock is taken by the
-// outermost lock() and released by its unlock(). A lock file that cannot be
-// had is reported ("Unable to CreateMutex(...)") and tried again at the next
-// lock(); work goes on without it.
-class ShareLock {
- public:
-  ShareLock();
-  ~ShareLock();
-  ShareLock(const ShareLock&) = delete;
-  ShareLock& operator=(const ShareLock&) = delete;
-  // Waits at most 5 seconds, then goes on as if it held the lock.
-  void lock(const Report& r);
-  void unlock();
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-};
-
-class DefinitionStore {
- public:
-  // `programDirectory` is the directory of the running program, with a
-  // trailing "/" ("" for the current directory).
-  explicit DefinitionStore(std::string programDirectory);
-  ~DefinitionStore();
-  DefinitionStore(const DefinitionStore&) = delete;
-  DefinitionStore& operator=(const DefinitionStore&) = delete;
-
-  const std::string& programDirectory() const { return programDirectory_; }
-
-  // Arms the default parser file (program directory + "capview.parser");
-  // done at the start of every parse.
-  void armSearchPaths();
-
-  // Exact lookup under the share lock; with `fallback`, the versioned
-  // fallback to earlier versions of the name when the exact lookup fails.
-  const IdocDef* findSegmentDefinition(ParseContext& ctx, std::string_view name, bool fallback);
-  // Tries the default file (while armed), then <dir><name>.parser, then
-  // <dir>../Resources/<name>.parser.
-  const IdocDef* loadSegmentDefinition(ParseContext& ctx, std::string_view name);
-  // Reads a whole definition file into the cache and returns the definition
-  // named `name`, if the cache then holds one.
-  const IdocDef* loadParserFile(ParseContext& ctx, std::string_view name, const std::string& path);
-
-  // The earliest cached definition of exactly this name, or null.
-  const IdocDef* exactLookup(std::string_view name) const;
-  // Appends a completed definition, unless one of that name is cached.
-  void append(std::unique_ptr<IdocDef> def);
-  std::size_t cachedCount() const { return cache_.size(); }
-
-  std::int64_t linesRead() const { return linesRead_; }
-
- private:
-  std::string programDirectory_;
-  std::string defaultParserFile_;  // "" when disarmed
-  // Looked up by a name's view, without making a string of it.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::vector<std::unique_ptr<IdocDef>> cache_;
-  std::unordered_map<std::string, const IdocDef*, NameHash, std::equal_to<>> byName_;
-  std::int64_t linesRead_ = 0;
-  ShareLock lock_;
-
-  friend class ParserFileReader;
-};
 
 }  // namespace cap
