@@ -325,8 +325,8 @@ void parseMessage(const Report& r, DefinitionStore& definitions, ByteView body) 
   bool nothingToParse = false;
   if (data.startsWith("SAPH")) {
     printSAPH(r, data);
-    ctx.saphVersion = data.i32le(kSaphVersionOffset);
-    std::int32_t strucLength = data.i32le(kSaphLengthOffset);
+    ctx.saphVersion = data.i32le(saph::Version.offset);
+    std::int32_t strucLength = data.i32le(saph::StrucLength.offset);
     // A header too short to hold its own length, a negative length, or one
     // that runs past the body: there is no IDoc behind it to parse.
     if (data.size() < kSaphMinimum || strucLength < 0 || static_cast<std::size_t>(strucLength) > data.size())
