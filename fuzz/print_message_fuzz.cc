@@ -1,7 +1,10 @@
 // Fuzz harness: the detailed report of an arbitrary body, with and without
 // the detailed option, with the definitions of samples/definitions (copied
-// next to the harness) available to the IDoc engine.
+// next to the harness) available to the IDoc engine. Each input gets a fresh
+// definition store, so what an input does never depends on the inputs run
+// before it, and a finding reproduces on its own input.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dispatch/dispatch.h"
@@ -11,7 +14,8 @@
 #include "base/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static cap::DefinitionStore definitions(cap::platform::programDirectory());
+  static const std::string programDirectory = cap::platform::programDirectory();
+  cap::DefinitionStore definitions(programDirectory);
   cap::DiscardSink out, console, error;
   cap::Report report(out, console, error);
   cap::Mqmd md = cap::defaultDescriptor();

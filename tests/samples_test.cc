@@ -14,6 +14,7 @@
 #include "dispatch/dispatch.h"
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
+#include "tests/hex_text.h"
 #include "tests/report_fixture.h"
 #include "tests/temp_files.h"
 
@@ -30,11 +31,15 @@ std::vector<fs::path> samples() {
   return out;
 }
 
-std::string bodyOf(const fs::path& p) {
+std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
-  std::string bytes = s.str();
+  return s.str();
+}
+
+std::string bodyOf(const fs::path& p) {
+  std::string bytes = readAll(p);
   std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
   ByteView body = splitCapture(MutableBytes(file.data(), file.size())).body.view();
   return std::string(body.chars());
@@ -56,6 +61,21 @@ class Samples : public ::testing::Test {
   testing::ScopedRuntimeDir runtime{lockDir.path().string()};
   DefinitionStore definitions{(fs::path(SOURCE_DIR) / "samples" / "definitions").string() + "/"};
 };
+
+// A sample capture file is exactly what its annotated source makes, and
+// every sample has a source.
+TEST(SampleSources, EachSampleIsWhatItsHexSourceMakes) {
+  std::vector<fs::path> all = samples();
+  ASSERT_FALSE(all.empty());
+  for (const fs::path& p : all) {
+    SCOPED_TRACE(p.filename().string());
+    const fs::path source = p.parent_path() / "src" / (p.stem().string() + ".hex");
+    ASSERT_TRUE(fs::exists(source));
+    std::string made, error;
+    ASSERT_TRUE(testing::hexToBytes(readAll(source), made, error)) << error;
+    EXPECT_TRUE(made == readAll(p)) << "rebuild it: build/hex2bin " << source.string() << " " << p.string();
+  }
+}
 
 TEST_F(Samples, EveryTruncationOfEverySample) {
   std::vector<fs::path> all = samples();
