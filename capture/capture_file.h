@@ -12,8 +12,8 @@
 #include <string>
 
 #include "base/byte_view.h"
-#include "mq/mqmd.h"
 #include "base/report.h"
+#include "mq/mqmd.h"
 
 namespace cap {
 

@@ -8,10 +8,10 @@
 
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
+#include "dispatch/summary.h"
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
 #include "platform/platform.h"
-#include "dispatch/summary.h"
 
 namespace cap {
 namespace {

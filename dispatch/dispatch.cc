@@ -9,12 +9,12 @@
 #include "idoc/idoc_engine.h"
 #include "mq/iih.h"
 #include "mq/mq_headers.h"
+#include "mq/mqmd_dump.h"
 #include "mq/rfh_xml.h"
 #include "mq/testabr.h"
 #include "records/ecedoc.h"
-#include "records/pos_log.h"
 #include "records/ims_records.h"
-#include "mq/mqmd_dump.h"
+#include "records/pos_log.h"
 
 namespace cap {
 namespace {

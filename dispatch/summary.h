@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/byte_view.h"
-#include "mq/mqmd.h"
 #include "base/report.h"
+#include "mq/mqmd.h"
 
 namespace cap {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "idoc/idoc_engine.h"
-#include "idoc/definition_store.h"
-#include "idoc/parser_file.h"
 #include "base/report.h"
+#include "idoc/definition_store.h"
+#include "idoc/idoc_engine.h"
+#include "idoc/parser_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   cap::DiscardSink out, console, error;

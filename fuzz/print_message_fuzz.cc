@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/report.h"
 #include "dispatch/dispatch.h"
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
 #include "platform/platform.h"
-#include "base/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string programDirectory = cap::platform::programDirectory();

@@ -27,8 +27,8 @@
 #include <string_view>
 
 #include "base/field_printer.h"
-#include "idoc/idoc_engine.h"
 #include "idoc/definition_store.h"
+#include "idoc/idoc_engine.h"
 #include "mq/saph.h"
 
 namespace cap {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "idoc/idoc_engine.h"
 #include "idoc/definition_store.h"
+#include "idoc/idoc_engine.h"
 #include "tests/report_fixture.h"
 
 namespace cap {

@@ -23,9 +23,9 @@
 #include <cstdint>
 
 #include "base/field_printer.h"
+#include "base/record_layout.h"
 #include "mq/iih.h"
 #include "mq/mq_headers.h"
-#include "base/record_layout.h"
 
 namespace cap {
 namespace {

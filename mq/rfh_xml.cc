@@ -37,9 +37,9 @@
 #include <string_view>
 
 #include "base/field_printer.h"
-#include "mq/rfh_xml.h"
-#include "mq/mq_headers.h"
 #include "base/record_layout.h"
+#include "mq/mq_headers.h"
+#include "mq/rfh_xml.h"
 
 namespace cap {
 namespace {

@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "base/field_printer.h"
-#include "mq/testabr.h"
 #include "base/record_layout.h"
+#include "mq/testabr.h"
 
 namespace cap {
 namespace {
