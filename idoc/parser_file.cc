@@ -194,7 +194,7 @@ ParsedDefinitions readParserFile(ParseContext& ctx, std::string_view text, std::
 }
 
 ParserFileReader::ParserFileReader(ParseContext& ctx, std::string_view text, std::int64_t linesBefore)
-    : ctx_(ctx), rest_(text), linesBefore_(linesBefore) {}
+    : ctx_(ctx), linesBefore_(linesBefore), rest_(text) {}
 
 bool ParserFileReader::nextLine() {
   if (rest_.empty()) return false;
