@@ -52,6 +52,8 @@ constexpr std::size_t kVersionOffset = rfh::Version.offset;
 constexpr std::size_t kStrucLengthOffset = rfh::StrucLength.offset;
 constexpr std::int32_t kVersion2 = rfh::kVersion2;
 constexpr std::size_t kLengthWord = 4;
+// Nesting deeper than 128 levels is shown at the indentation of level 128.
+constexpr std::uint64_t kMaxIndent = 256;
 // A name/value text is shown up to this many bytes.
 constexpr std::size_t kNameValueShown = 40959;
 
@@ -271,8 +273,12 @@ void printXML(const Report& r, ByteView text) {
       if (closing) --depth;
       if (newLine) {
         out.put('\n');
-        // A depth of 0 or below indents by its absolute value.
-        out.spaces(2 * static_cast<std::uint64_t>(depth < 0 ? -depth : depth));
+        // A depth of 0 or below indents by its absolute value. The
+        // indentation stops growing at kMaxIndent spaces: without that
+        // bound, a small message of nothing but nested tags would print
+        // the square of its length in spaces.
+        const std::uint64_t indent = 2 * static_cast<std::uint64_t>(depth < 0 ? -depth : depth);
+        out.spaces(std::min<std::uint64_t>(indent, kMaxIndent));
       }
       if (opening) ++depth;
       insideTag = true;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "mq/rfh_xml.h"
@@ -225,6 +226,50 @@ TEST(XML, OneTagALineIndentedByNesting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(printedXML(c.text), c.out);
+  }
+}
+
+// Tag k of a nesting stands behind 2k spaces, never more than 256; the depth
+// itself counts on, so the closing tags climb back down from 130 levels.
+TEST(XML, IndentationStopsGrowingAt256Spaces) {
+  const int levels = 130;
+  std::string text, expected = "  ";
+  auto indent = [](int depth) { return std::string(static_cast<std::size_t>(std::min(2 * depth, 256)), ' '); };
+  for (int k = 1; k <= levels; ++k) {
+    text += "<a>";
+    expected += (k == 1 ? "" : "\n" + indent(k)) + "<a>";
+  }
+  text += "x";
+  expected += "x";
+  for (int k = levels; k >= 1; --k) {
+    text += "</a>";
+    if (k < levels) expected += "\n" + indent(k);
+    expected += "</a>";
+  }
+  expected += "\n";
+  EXPECT_EQ(printedXML(text), expected);
+}
+
+// Counts the bytes that reach the report stream without keeping them.
+class SizeSink final : public Sink {
+ public:
+  void write(std::string_view bytes) override { size += bytes.size(); }
+  std::uint64_t size = 0;
+};
+
+// A megabyte of nothing but opening or closing tags: every line holds at
+// most 256 spaces and one tag, so the report stays within a fixed multiple
+// of the message.
+TEST(XML, AMegabyteOfNestedTagsPrintsLessThan300Megabytes) {
+  for (const std::string tag : {"<a>", "</a>"}) {
+    std::string text;
+    while (text.size() < (1u << 20)) text += tag;
+    SizeSink out;
+    StringSink console, error;
+    Report r(out, console, error);
+    printXML(r, bytesOf(text));
+    EXPECT_LT(out.size, 300u << 20) << tag;
+    EXPECT_GT(out.size, text.size()) << tag;
   }
 }
 
