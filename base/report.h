@@ -41,6 +41,27 @@ class FileSink final : public Sink {
   bool ok_ = true;
 };
 
+// Standard error that lets standard output go first: every write flushes
+// `first` (standard output), then writes and flushes the error stream, so
+// that a console, a pipe or a file that receives both streams shows each
+// failure after the report lines that led to it, not inside them.
+class OrderedErrorSink final : public Sink {
+ public:
+  OrderedErrorSink(Sink& error, Sink& first) : error_(error), first_(first) {}
+  void write(std::string_view bytes) override {
+    if (bytes.empty()) return;
+    first_.flush();
+    error_.write(bytes);
+    error_.flush();
+  }
+  void flush() override { error_.flush(); }
+  bool ok() const override { return error_.ok(); }
+
+ private:
+  Sink& error_;
+  Sink& first_;
+};
+
 // Drops everything written to it.
 class DiscardSink final : public Sink {
  public:

@@ -53,7 +53,12 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
     r.console().write("Unable to open " + path + "\n");
     return;
   }
-  if (file.status != platform::FileData::Ok) return;  // no memory for it: skipped
+  if (file.status != platform::FileData::Ok) {
+    // Too large to be held in memory, or failing part way: skipped, but
+    // never without a word.
+    r.error().write("Unable to read " + path + "\n");
+    return;
+  }
   CaptureParts capture = splitCapture(MutableBytes(file.bytes.get(), file.size));
   if (summary)
     summarizeMessage(r, capture.md, capture.body);
@@ -61,16 +66,38 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
     printMessage(r, definitions, &capture.md, capture.body);
 }
 
-// Reports every file that matches one pattern.
-void reportFiles(const Report& r, DefinitionStore& definitions, const std::string& pattern, bool summary) {
+// Reports every file that matches one pattern (its matches in `names`).
+void reportFiles(const Report& r, DefinitionStore& definitions, const std::string& pattern,
+                 const std::vector<std::string>& names, bool summary) {
   std::string prefix = platform::directoryPrefix(pattern);
-  std::vector<std::string> names = platform::expandPattern(pattern);
   if (names.empty()) {
     // Nothing matches: the pattern itself is tried, and fails to open.
     reportCaptureFile(r, definitions, pattern, summary);
     return;
   }
   for (const std::string& name : names) reportCaptureFile(r, definitions, prefix + name, summary);
+}
+
+bool isEnvironmentListing(const std::string& pattern) { return !pattern.empty() && pattern[0] == '@'; }
+
+// Whether the existing report file is one of the files that the patterns
+// match (or, for a pattern that matches nothing, the file it names): then
+// opening it for the reports would destroy an input before it is read.
+bool reportFileIsAnInput(const std::string& reportFile, const std::vector<std::string>& patterns,
+                         const std::vector<std::vector<std::string>>& matches) {
+  const std::optional<platform::FileIdentity> report = platform::fileIdentity(reportFile);
+  if (!report) return false;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (isEnvironmentListing(patterns[i])) continue;
+    if (matches[i].empty()) {
+      if (platform::fileIdentity(patterns[i]) == report) return true;
+      continue;
+    }
+    const std::string prefix = platform::directoryPrefix(patterns[i]);
+    for (const std::string& name : matches[i])
+      if (platform::fileIdentity(prefix + name) == report) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -120,14 +147,33 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
       break;
   }
 
+  // With a report file, every pattern is expanded before the report file
+  // is created, so that a report file that is also an input is refused
+  // before any file is touched. Without one, each pattern is expanded when
+  // its turn comes.
+  std::vector<std::vector<std::string>> matches(options.patterns.size());
+  std::vector<bool> expanded(options.patterns.size(), false);
+  if (options.outputFile) {
+    for (std::size_t i = 0; i < options.patterns.size(); ++i) {
+      if (isEnvironmentListing(options.patterns[i])) continue;
+      matches[i] = platform::expandPattern(options.patterns[i]);
+      expanded[i] = true;
+    }
+    if (reportFileIsAnInput(*options.outputFile, options.patterns, matches)) {
+      error.write("Report file " + *options.outputFile + " is also an input file\n");
+      return kExitOutputFile;
+    }
+  }
+
   Report report(console, console, error);
   report.detailed = options.detailed;
   int exitCode = 0;
   std::FILE* file = nullptr;
   std::optional<FileSink> fileSink;
   bool streamReady = false;
-  for (const std::string& pattern : options.patterns) {
-    if (!pattern.empty() && pattern[0] == '@') {
+  for (std::size_t i = 0; i < options.patterns.size(); ++i) {
+    const std::string& pattern = options.patterns[i];
+    if (isEnvironmentListing(pattern)) {
       printEnvironmentList(console, pattern);
       continue;
     }
@@ -143,7 +189,9 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
       }
     }
     streamReady = true;
-    reportFiles(report, definitions, pattern, options.summary);
+    if (!expanded[i]) matches[i] = platform::expandPattern(pattern);
+    reportFiles(report, definitions, pattern, matches[i], options.summary);
+    matches[i] = std::vector<std::string>();  // the names are needed no more
   }
   if (file) {
     fileSink->flush();

@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   cap::FileSink out(stdout);
-  cap::FileSink err(stderr);
+  cap::FileSink standardError(stderr);
+  cap::OrderedErrorSink err(standardError, out);
   cap::DefinitionStore definitions(cap::platform::programDirectory());
   int code = cap::runCapview(args, out, err, definitions);
   out.flush();

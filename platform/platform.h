@@ -40,13 +40,24 @@ struct BufferRelease {
 
 // A whole file, read with one pass into one buffer.
 struct FileData {
-  enum Status { Ok, CannotOpen, NoMemory } status = CannotOpen;
+  // CannotOpen: missing, not readable or not a regular file; NoMemory: no
+  // buffer could be had for it; ReadError: reading it failed part way.
+  enum Status { Ok, CannotOpen, NoMemory, ReadError } status = CannotOpen;
   std::unique_ptr<std::uint8_t, BufferRelease> bytes;
   std::size_t size = 0;
 };
 // Reads a regular file whole. Anything that is not a regular file (a
 // directory, a FIFO, a device) cannot be opened.
 FileData readWholeFile(const std::string& path);
+
+// What tells one file from another: its device and inode. None when the
+// path names nothing.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::string& path);
 
 // Creates or truncates `path` and writes the parts one after the other,
 // checking every write and the close.

@@ -137,7 +137,15 @@ FileData readWholeFile(const std::string& path) {
   while (got < size) {
     ssize_t n = read(fd, buffer + got, size - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the file shrank while it was read
+    if (n < 0) {
+      // A read that fails part way (an I/O error): the bytes that came are
+      // not the file.
+      close(fd);
+      out.bytes.reset();
+      out.status = FileData::ReadError;
+      return out;
+    }
+    if (n == 0) break;  // the file shrank while it was read
     got += static_cast<std::size_t>(n);
   }
   close(fd);
@@ -145,6 +153,12 @@ FileData readWholeFile(const std::string& path) {
   out.size = got;
   out.status = FileData::Ok;
   return out;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 WriteOutcome writeWholeFile(const std::string& path, std::initializer_list<ByteView> parts) {
