@@ -1,0 +1,44 @@
+// Runs one of the project's programs as a child process for a test: its
+// arguments, extra environment and working directory, its standard output
+// and standard error captured, its exit status and peak memory returned.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cap::testing {
+
+struct RunOptions {
+  std::string program;                 // path of the executable
+  std::vector<std::string> args;       // without the program name
+  std::vector<std::string> env;        // "NAME=VALUE" set on top of this process's environment
+  std::string workDir;                 // "" keeps the current directory
+  // Runs in the child between fork and exec (async-signal-safe calls only:
+  // setrlimit, setuid, ...).
+  std::function<void()> inChild;
+  // Stop reading standard output after this many bytes and close it, as
+  // `| head -c N` would.
+  std::optional<std::size_t> closeOutputAfter;
+};
+
+struct RunResult {
+  std::string out, err;
+  bool exited = false;  // ended by exit (else by a signal)
+  int exitCode = -1;    // when exited
+  int signal = 0;       // when ended by a signal
+  long maxRssKb = 0;    // the child's peak resident memory
+};
+
+// SIGPIPE is reset to its default action in the child, whatever this
+// process does with it.
+RunResult runProgram(const RunOptions& options);
+
+// The path of a program built by this project.
+std::string builtProgram(const std::string& name);
+
+}  // namespace cap::testing
