@@ -4,5 +4,6 @@
 namespace cap {
 
 void formatECEDOC(const Report&, ByteView) {}
+void summarizeECEDOC(const Report&, ByteView) {}
 
 }  // namespace cap
