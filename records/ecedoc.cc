@@ -133,8 +133,9 @@ struct Span {
 };
 template <std::size_t N>
 consteval Span field(const FieldRow (&rows)[N], std::string_view name, std::uint32_t width = 0) {
-  const FieldRow& row = rowNamed(rows, name);
-  return {row.offset, width ? width : row.width};
+  for (const FieldRow& row : rows)
+    if (name == row.name) return {row.offset, width ? width : row.width};
+  throw "no such field";  // a compile-time error
 }
 
 // Each item is written as the prefix, the value and ") ".
