@@ -1,0 +1,1 @@
+// placeholder until the local queue manager is merged
