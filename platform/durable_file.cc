@@ -73,7 +73,35 @@ std::string syncDirectoryOf(const std::string& path) {
 DurableWrite createNewFile(const std::string& path, std::initializer_list<ByteView> parts,
                            const std::optional<FileTime>& times) {
   DurableWrite out;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // Where the file system allows it, the file is written without a name
+  // and given its name only once it is complete, so that a process that
+  // dies in the middle never leaves half a capture file; the name is taken
+  // exclusively, as by O_EXCL.
+  int fd = ::open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    std::string error = writeParts(fd, parts);
+    if (error.empty()) error = stampTimes(fd, times);
+    if (error.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        out.alreadyExists = errno == EEXIST;
+        error = errnoText(errno);
+      } else {
+        out.created = true;
+      }
+    }
+    if (close(fd) != 0 && error.empty()) {
+      error = errnoText(errno);
+      unlink(path.c_str());
+    }
+    out.error = error;
+    return out;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    out.error = errnoText(errno);
+    return out;
+  }
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     out.alreadyExists = errno == EEXIST;
     out.error = errnoText(errno);
