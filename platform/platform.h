@@ -90,6 +90,9 @@ int processId();
 // first, else the first match in any letter case in environment order.
 std::optional<std::string> environmentValue(std::string_view name);
 
+// An environment variable matched in its exact letter case only.
+std::optional<std::string> exactEnvironmentValue(const std::string& name);
+
 // The name of the effective user ("" when it cannot be had).
 std::string effectiveUserName();
 

@@ -241,6 +241,12 @@ std::optional<std::string> environmentValue(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string> exactEnvironmentValue(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
 std::string effectiveUserName() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);

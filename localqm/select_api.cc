@@ -1,0 +1,29 @@
+#include "localqm/select_api.h"
+
+#include "localqm/local_qm.h"
+#include "platform/platform.h"
+
+namespace cap::localqm {
+
+mqi::MqApi localMqApi() {
+  mqi::MqApi api;
+  api.conn = &conn;
+  api.open = &open;
+  api.get = &get;
+  api.cmit = &cmit;
+  api.back = &back;
+  api.close = &close;
+  api.disc = &disc;
+  api.put = &put;
+  return api;
+}
+
+mqi::MqApiLoad chooseMqApi() {
+  std::optional<std::string> path = platform::exactEnvironmentValue("SIPHON_MQI_LIBRARY");
+  if (path && !path->empty()) return mqi::loadMqApi(*path);
+  mqi::MqApiLoad load;
+  load.api = localMqApi();
+  return load;
+}
+
+}  // namespace cap::localqm

@@ -1,0 +1,49 @@
+// The MQ calls a program uses, as one table of function pointers, so that
+// the same program runs against a real MQ library loaded at run time or
+// against the built-in local queue manager.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "mqi/mqi.h"
+
+namespace cap::mqi {
+
+// siphon uses the first seven calls, capload MQPUT as well.
+struct MqApi {
+  MQCONN_FN* conn = nullptr;
+  MQOPEN_FN* open = nullptr;
+  MQGET_FN* get = nullptr;
+  MQCMIT_FN* cmit = nullptr;
+  MQBACK_FN* back = nullptr;
+  MQCLOSE_FN* close = nullptr;
+  MQDISC_FN* disc = nullptr;
+  MQPUT_FN* put = nullptr;
+};
+
+// A table, or why there is none.
+struct MqApiLoad {
+  std::optional<MqApi> api;
+  std::string error;  // "" when api is set
+};
+
+// Loads the shared library at `path` and looks up each call by its MQ name.
+// The library stays loaded for the life of the process. A library that
+// cannot be loaded, or lacks a call, gives no table and an error text naming
+// the library and the reason or the missing call.
+MqApiLoad loadMqApi(const std::string& path);
+
+// The published default structures (MQOD_DEFAULT, MQMD_DEFAULT,
+// MQGMO_DEFAULT, MQPMO_DEFAULT, MQCNO_DEFAULT): Version 1 each.
+MQOD defaultOd();
+MQMD defaultMd();
+MQGMO defaultGmo();
+MQPMO defaultPmo();
+MQCNO defaultCno();
+
+// Copies `text` into a fixed-width MQ character field, padded with zero
+// bytes (cut at the width).
+void setName(MQCHAR* field, std::size_t width, const std::string& text);
+
+}  // namespace cap::mqi
