@@ -89,7 +89,7 @@ namespace {
 FileHandle openChecked(const std::string& path, int flags, bool* missing) {
   // O_NONBLOCK: a FIFO under a message's name cannot hold up the open; it is
   // refused below as not a regular file.
-  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (missing) *missing = fd < 0 && errno == ENOENT;
   if (fd < 0) return FileHandle();
   FileHandle file(fd);
