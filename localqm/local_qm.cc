@@ -483,12 +483,22 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   return {};
 }
 
+void backout(Connection& c);
+
 Result commit(Connection& c) {
   bool ok = true;
+  // The persistent messages of the unit of work are written out with one
+  // sync of each file system they lie on, before any of them is renamed
+  // into its queue; the queue directories are synced after.
   std::set<std::string> syncDirs;
+  for (PendingPut& p : c.puts)
+    if (p.persistent && syncDirs.insert(p.queue->dir).second) ok = fs::syncFileSystem(p.queue->dir) && ok;
+  if (!ok) {
+    backout(c);
+    return failed(MQRC_BACKED_OUT);
+  }
   for (PendingPut& p : c.puts) {
     ok = publish(*p.queue, p.tempPath) && ok;
-    if (p.persistent) syncDirs.insert(p.queue->dir);
   }
   for (const std::string& d : syncDirs) ok = fs::syncDirectory(d) && ok;
   for (Claim& cl : c.claims) fs::removeFile(c.workDir(*cl.queue) + "/" + cl.name);
@@ -628,13 +638,16 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   if (!file.valid()) return failed(MQRC_RESOURCE_PROBLEM);
   ByteView body(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(length));
   bool ok = fs::writeAll(file, mdView(d)) && fs::writeAll(file, body);
-  if (ok && persistent) ok = fs::syncFile(file);
+  // A persistent put outside syncpoint is synced now; under syncpoint the
+  // commit syncs the whole batch at once.
+  bool syncpoint = (o & MQPMO_SYNCPOINT) != 0;
+  if (ok && persistent && !syncpoint) ok = fs::syncFile(file);
   ok = file.close() && ok;
   if (!ok) {
     fs::removeFile(temp);
     return failed(MQRC_RESOURCE_PROBLEM);
   }
-  if (o & MQPMO_SYNCPOINT) {
+  if (syncpoint) {
     c.puts.push_back({obj.queue, temp, persistent});
   } else if (!publish(q, temp) || (persistent && !fs::syncDirectory(q.dir))) {
     fs::removeFile(temp);

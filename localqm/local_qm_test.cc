@@ -260,12 +260,21 @@ TEST_F(LocalQm, SyncpointPutsAppearAtCommitAndVanishAtBackout) {
   EXPECT_EQ(reader.get(rq).rc, MQRC_NO_MSG_AVAILABLE);
   localqm::back(s.h, &s.cc, &s.rc);
   EXPECT_EQ(reader.get(rq).rc, MQRC_NO_MSG_AVAILABLE);
-  s.put(q, "first", MQPMO_SYNCPOINT);
+  MQMD persistent = mqi::defaultMd();
+  persistent.Persistence = MQPER_PERSISTENT;
+  s.put(q, "first", MQPMO_SYNCPOINT, &persistent);
   s.put(q, "second", MQPMO_SYNCPOINT | MQPMO_NEW_MSG_ID);
   EXPECT_TRUE(messageFiles().empty());
   localqm::cmit(s.h, &s.cc, &s.rc);
-  EXPECT_EQ(reader.get(rq).body, "first");
+  EXPECT_EQ(s.cc, MQCC_OK);
+  Got first = reader.get(rq);
+  EXPECT_EQ(first.body, "first");
+  EXPECT_EQ(first.md.Persistence, MQPER_PERSISTENT);
   EXPECT_EQ(reader.get(rq).body, "second");
+  persistent = mqi::defaultMd();
+  persistent.Persistence = MQPER_PERSISTENT;
+  s.put(q, "outside syncpoint", 0, &persistent);
+  EXPECT_EQ(reader.get(rq).body, "outside syncpoint") << "visible at once";
 }
 
 // Runs `child` in a forked process; returns its pid.

@@ -190,6 +190,14 @@ bool syncDirectory(const std::string& dir) {
   return ok;
 }
 
+bool syncFileSystem(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 std::optional<Identity> identityOf(const FileHandle& file) {
   struct stat st;
   if (fstat(file.fd(), &st) != 0) return std::nullopt;
