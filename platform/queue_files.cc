@@ -288,6 +288,12 @@ std::int64_t steadyMilliseconds() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+void sleepMilliseconds(int ms) {
+  timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
 UtcNow utcNow() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);

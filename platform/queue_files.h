@@ -121,6 +121,7 @@ class DirectoryWatch {
 // Nanoseconds since 1970 (wall clock) and a steady clock in milliseconds.
 std::int64_t wallClockNanoseconds();
 std::int64_t steadyMilliseconds();
+void sleepMilliseconds(int ms);
 // The current UTC date and time.
 struct UtcNow {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
