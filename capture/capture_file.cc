@@ -70,25 +70,26 @@ std::int64_t secondsSinceEpoch(const CalendarTime& t) {
   return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
+std::optional<platform::FileTime> captureFileTime(const Mqmd* md) {
+  if (!md) return std::nullopt;
+  std::optional<CalendarTime> t = putTimeOf(*md);
+  if (!t || !isValidCalendarTime(*t)) return std::nullopt;
+  return platform::FileTime{secondsSinceEpoch(*t), static_cast<std::int64_t>(t->millisecond) * 1000000};
+}
+
 CaptureResult writeCaptureFile(Sink& console, const Mqmd* md, ByteView body, const std::string& path) {
   CaptureResult result;
   result.attempted = true;
   result.path = path;
   ByteView descriptor = md ? mdView(*md) : ByteView();
-  platform::WriteOutcome outcome = platform::writeWholeFile(path, {descriptor, body});
-  if (outcome.created) {
-    console.write(path);
-    console.write("\n");
-  }
+  platform::DurableWrite outcome = platform::replaceFile(path, {descriptor, body}, captureFileTime(md));
   if (!outcome.error.empty()) {
     result.error = outcome.error;
     return result;
   }
   result.written = true;
-  if (!md) return result;
-  std::optional<CalendarTime> t = putTimeOf(*md);
-  if (t && isValidCalendarTime(*t))
-    platform::setFileTimes(path, secondsSinceEpoch(*t), static_cast<std::int64_t>(t->millisecond) * 1000000);
+  console.write(path);
+  console.write("\n");
   return result;
 }
 
@@ -96,10 +97,30 @@ CaptureResult captureMessage(CaptureNaming& naming, Sink& console, const Mqmd* m
                              const std::string* directory) {
   if (naming.tag.empty()) naming.tag = format("%d", platform::processId() % kTagModulus);
   if (!directory) return CaptureResult();
-  std::string path = format("%s/%s-%04lld.CAP", directory->c_str(), naming.tag.c_str(),
-                            static_cast<long long>(naming.sequence));
-  ++naming.sequence;
-  return writeCaptureFile(console, md, body, path);
+  const std::string dir = directory->empty() ? std::string(".") : *directory;
+  ByteView descriptor = md ? mdView(*md) : ByteView();
+  const std::optional<platform::FileTime> times = captureFileTime(md);
+  CaptureResult result;
+  result.attempted = true;
+  // A name that is taken (an earlier run with the same tag, or another
+  // process) is left alone and the next number tried. The bound only stops
+  // a file system that claims every name is taken.
+  for (int attempt = 0; attempt < 1000000; ++attempt) {
+    result.path = format("%s/%s-%04lld.CAP", dir.c_str(), naming.tag.c_str(), static_cast<long long>(naming.sequence));
+    ++naming.sequence;
+    platform::DurableWrite outcome = platform::createNewFile(result.path, {descriptor, body}, times);
+    if (outcome.alreadyExists) continue;
+    if (!outcome.error.empty()) {
+      result.error = outcome.error;
+      return result;
+    }
+    result.written = true;
+    console.write(result.path);
+    console.write("\n");
+    return result;
+  }
+  result.error = "every file name is taken";
+  return result;
 }
 
 }  // namespace cap

@@ -14,6 +14,7 @@
 #include "base/byte_view.h"
 #include "base/report.h"
 #include "mq/mqmd.h"
+#include "platform/durable_file.h"
 
 namespace cap {
 
@@ -44,15 +45,23 @@ struct CaptureResult {
 };
 
 // Writes the message into `directory` under a generated name
-// "<dir>/<tag>-<nnnn>.CAP"; without a directory the message is dropped and
-// nothing is written or printed.
+// "<dir>/<tag>-<nnnn>.CAP" ("." for an empty directory); without a
+// directory the message is dropped and nothing is written or printed. A
+// name that is taken is never overwritten: the next sequence number is
+// tried. The file is complete and closed on return but not yet synced to
+// the disk (the caller syncs the directory once for a batch of files).
 CaptureResult captureMessage(CaptureNaming& naming, Sink& console, const Mqmd* md, ByteView body,
                              const std::string* directory);
 
-// Writes the message under `path`, prints the path on `console` when the
-// file was created, and stamps the file's times with the MQMD's put date and
-// time (UTC).
+// Writes the message under `path`, replacing a file of that name through a
+// temporary file and a rename (a failure leaves the old file as it was),
+// synced to the disk with its directory. Prints the path on `console` once
+// the file is written.
 CaptureResult writeCaptureFile(Sink& console, const Mqmd* md, ByteView body, const std::string& path);
+
+// The file time that a capture file of this descriptor carries: its put
+// date and time (UTC), or none when they are not a valid calendar time.
+std::optional<platform::FileTime> captureFileTime(const Mqmd* md);
 
 // A calendar time read from PutDate/PutTime.
 struct CalendarTime {

@@ -93,6 +93,30 @@ TEST_F(CaptureFiles, GeneratedNamesCountUpAndArePrinted) {
   EXPECT_TRUE(fs::exists(dir + "/417-10000.CAP"));
 }
 
+// A generated name that is taken (an earlier run whose process id left the
+// same tag) is never overwritten: the writer moves on to the next number.
+TEST_F(CaptureFiles, ATakenGeneratedNameIsSkippedNotOverwritten) {
+  testing::writeFile(dir + "/417-0001.CAP", "earlier run");
+  CaptureNaming naming;
+  naming.tag = "417";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(captureMessage(naming, console, nullptr, bytesOf("new"), &dir).written);
+  EXPECT_EQ(console.text, dir + "/417-0000.CAP\n" + dir + "/417-0002.CAP\n" + dir + "/417-0003.CAP\n");
+  EXPECT_EQ(read(dir + "/417-0001.CAP"), "earlier run");
+  EXPECT_EQ(naming.sequence, 4);
+}
+
+// A named file is replaced whole; no temporary file is left beside it.
+TEST_F(CaptureFiles, ANamedFileIsReplacedWithoutLeavingATemporaryFile) {
+  std::string path = dir + "/ONE.CAP";
+  testing::writeFile(path, "an older and longer capture file");
+  ASSERT_TRUE(writeCaptureFile(console, nullptr, bytesOf("new"), path).written);
+  EXPECT_EQ(read(path), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  // A file that cannot be written leaves the old one as it was.
+  EXPECT_FALSE(writeCaptureFile(console, nullptr, bytesOf("x"), path + "/below-a-file").written);
+  EXPECT_EQ(read(path), "new");
+}
+
 TEST_F(CaptureFiles, TagIsTheProcessIdModulo999) {
   CaptureNaming naming;
   captureMessage(naming, console, nullptr, bytesOf("x"), nullptr);

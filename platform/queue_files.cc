@@ -42,8 +42,6 @@ bool isDirectory(const std::string& path) {
 
 bool makeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || isDirectory(path); }
 
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
-
 bool removeDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 RenameResult renameNoReplace(const std::string& from, const std::string& to) {

@@ -1,0 +1,38 @@
+// siphon's entry point: the MQ calls are those of the library named by
+// SIPHON_MQI_LIBRARY, else those of the built-in local queue manager.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "idoc/definition_store.h"
+#include "localqm/select_api.h"
+#include "platform/durable_file.h"
+#include "platform/platform.h"
+#include "siphon/siphon.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // A write past the file-size limit fails like a full disk and is backed
+  // out, rather than ending the process with a signal.
+  cap::platform::failWritesBeyondFileSizeLimit();
+  cap::FileSink out(stdout);
+  cap::FileSink standardError(stderr);
+  cap::OrderedErrorSink err(standardError, out);
+  cap::DefinitionStore definitions(cap::platform::programDirectory());
+  cap::mqi::MqApiLoad load;
+  auto source = [&load](std::string& why) -> const cap::mqi::MqApi* {
+    load = cap::localqm::chooseMqApi();
+    if (!load.api) {
+      why = load.error;
+      return nullptr;
+    }
+    return &*load.api;
+  };
+  int code = cap::runSiphon(args, source, cap::SiphonIo{out, err}, definitions);
+  out.flush();
+  if (!out.ok() && code == 0) {
+    std::fputs("Unable to write standard output\n", stderr);
+    code = 1;
+  }
+  return code;
+}

@@ -1,0 +1,426 @@
+// The siphon program: command line, connection, the get loop with its
+// growing buffer, routing of each message, and the units of work that make
+// sure a message leaves the queue only once it is safely written.
+#include "siphon/siphon.h"
+
+#include <cctype>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "capture/capture_file.h"
+#include "dispatch/dispatch.h"
+#include "idoc/definition_store.h"
+#include "mq/mqmd.h"
+#include "platform/durable_file.h"
+#include "platform/platform.h"
+#include "records/ims_records.h"
+
+namespace cap {
+namespace {
+
+constexpr int kExitUsage = 99;
+constexpr int kExitWriteFailed = 1;
+
+constexpr const char* kBanner = "MQSeries Message Get Utility Jul  2 2001\n";
+constexpr const char* kUsage[] = {
+    "Required parameter missing!\n",
+    "\nSyntax:  Siphon QueueName [TempDir] [-c:Count] [-o:FileName.cap] [-m:QueueManager] [-x] [-f] [-d]",
+    "\n         QueueName Queue to read the messages from.",
+    "\n         TempDir Random file names created for each message.",
+    "\n         -c  Count - Extract only count number of files.",
+    "\n         -o  FileName - Extract one message as FileName.",
+    "\n         -m  QueueManager",
+    "\n         -x  NOMQHeader",
+    "\n         -f  Format Message",
+    "\n         -b  Browse, leave the messages on the queue",
+    "\n",
+};
+
+constexpr MQLONG kGetOpenOptions = MQOO_INPUT_AS_Q_DEF | MQOO_FAIL_IF_QUIESCING;  // 8193
+constexpr MQLONG kBrowseOpenOptions = MQOO_BROWSE | MQOO_FAIL_IF_QUIESCING;       // 8200
+constexpr MQLONG kWaitMilliseconds = 10;
+constexpr std::size_t kFirstBufferSize = 10;
+
+// A count as atoi reads it: leading white space, an optional sign, digits
+// up to the first other character; no digits give 0. Clamped to a long.
+long countValue(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    int digit = text[i] - '0';
+    v = v > (LONG_MAX - digit) / 10 ? LONG_MAX : v * 10 + digit;
+  }
+  return negative ? -v : v;
+}
+
+// The message buffer: it only grows, and keeps one spare byte behind the
+// longest body a get may return, for the report dispatcher's zero byte.
+class MessageBuffer {
+ public:
+  bool resize(std::size_t size) {
+    std::unique_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[size]);
+    if (!fresh) return false;
+    bytes_ = std::move(fresh);
+    size_ = size;
+    return true;
+  }
+  std::size_t size() const { return size_; }
+  std::uint8_t* data() { return bytes_.get(); }
+  // What a get is offered: one byte less than the buffer holds.
+  MQLONG offered() const { return static_cast<MQLONG>(size_ - 1); }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+// One run of siphon after its command line is read.
+class Drain {
+ public:
+  Drain(const SiphonOptions& o, const mqi::MqApi& api, SiphonIo io, DefinitionStore& definitions,
+        BatchLimits limits)
+      : o_(o),
+        api_(api),
+        io_(io),
+        definitions_(definitions),
+        limits_(limits),
+        report_(io.console, io.console, io.error) {
+    report_.detailed = o.detailed;
+    report_.deliveryLayout = &ims::kDeliveryAligned;
+  }
+
+  int run();
+
+ private:
+  void line(const std::string& text) { io_.console.write(text); }
+  void getLoop();
+  // Routes one message; false when it could not be written (the batch is
+  // then backed out).
+  bool route(MutableBytes body);
+  bool printReport(MutableBytes body);
+  // Commits the open batch once its files are durable; false when that
+  // failed and the loop must stop.
+  bool commitBatch();
+  // A write failed: the batch's files go, its messages go back.
+  void failBatch(const std::string& what, const std::string& why);
+  bool batchIsFull() const;
+
+  const SiphonOptions& o_;
+  const mqi::MqApi& api_;
+  SiphonIo io_;
+  DefinitionStore& definitions_;
+  BatchLimits limits_;
+  Report report_;
+
+  MQHCONN hconn_ = MQHC_DEF_HCONN;
+  MQHOBJ hobj_ = MQHO_NONE;
+  Mqmd md_ = defaultDescriptor();
+  MessageBuffer buffer_;
+  CaptureNaming naming_;
+  platform::SyncedDirectory directory_;
+
+  // The open unit of work: messages got but not yet committed, and the
+  // capture files written for them.
+  long batchCount_ = 0;
+  std::vector<std::string> batchFiles_;
+  std::chrono::steady_clock::time_point batchStart_;
+
+  long committed_ = 0;
+  long exitCode_ = 0;
+  bool stopped_ = false;  // a write or a commit failed: no more gets
+};
+
+int Drain::run() {
+  if (!buffer_.resize(kFirstBufferSize)) return kExitWriteFailed;
+  line(format("Connect to queue manager %s\n", o_.queueManager.c_str()));
+  MQCHAR qmName[MQ_Q_MGR_NAME_LENGTH] = {};
+  mqi::setName(qmName, sizeof qmName, o_.queueManager);
+  MQLONG connCc = MQCC_OK, connReason = MQRC_NONE;
+  api_.conn(qmName, &hconn_, &connCc, &connReason);
+  if (connCc == MQCC_FAILED) {
+    line(format("MQCONN ended with reason code %ld\n", static_cast<long>(connReason)));
+    return exitStatusOf(connReason);
+  }
+
+  MQOD od = mqi::defaultOd();
+  mqi::setName(od.ObjectName, sizeof od.ObjectName, o_.queue);
+  line(format("target get queue is %s\n", std::string(o_.queue.substr(0, sizeof od.ObjectName)).c_str()));
+  MQLONG openCc = MQCC_OK, openReason = MQRC_NONE;
+  api_.open(hconn_, &od, o_.browse ? kBrowseOpenOptions : kGetOpenOptions, &hobj_, &openCc, &openReason);
+  if (openReason != MQRC_NONE) line(format("MQOPEN ended with reason code %ld\n", static_cast<long>(openReason)));
+  if (openCc == MQCC_FAILED) {
+    line("unable to open queue for input\n");
+    exitCode_ = openReason;
+  } else {
+    // The target directory is held open from the start, so that a sync
+    // reports every write-back failure of the files written into it.
+    if (!o_.outputFile && o_.targetDir && !o_.format)
+      directory_.open(o_.targetDir->empty() ? std::string(".") : *o_.targetDir);
+    getLoop();
+    if (!stopped_) commitBatch();
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    api_.close(hconn_, &hobj_, MQCO_NONE, &cc, &reason);
+    if (reason != MQRC_NONE) line(format("MQCLOSE ended with reason code %ld\n", static_cast<long>(reason)));
+  }
+  if (connReason != MQRC_ALREADY_CONNECTED) {
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    api_.disc(&hconn_, &cc, &reason);
+    if (reason != MQRC_NONE) line(format("MQDISC ended with reason code %ld\n", static_cast<long>(reason)));
+  }
+  line(format("%ld Messages pulled from queue.\n", committed_));
+  return exitStatusOf(exitCode_);
+}
+
+void Drain::getLoop() {
+  MQGMO gmo = mqi::defaultGmo();
+  mdSetInt(md_, md::Version, MQMD_VERSION_2);
+  MQLONG cc = MQCC_OK;
+  while (cc != MQCC_FAILED && !stopped_) {
+    gmo.Options = o_.browse ? (MQGMO_BROWSE_NEXT | MQGMO_WAIT) : (MQGMO_WAIT | MQGMO_SYNCPOINT);
+    gmo.WaitInterval = kWaitMilliseconds;
+    mdSetChars(md_, md::MsgId, "");
+    mdSetChars(md_, md::CorrelId, "");
+    mdSetInt(md_, md::Encoding, MQENC_NATIVE);
+    mdSetInt(md_, md::CodedCharSetId, -1);
+    MQLONG dataLength = 0, reason = MQRC_NONE;
+    const MQLONG offered = buffer_.offered();
+    api_.get(hconn_, hobj_, md_.data(), &gmo, offered, buffer_.data(), &dataLength, &cc, &reason);
+    if (reason == MQRC_NO_MSG_AVAILABLE) {
+      line("no more messages\n");
+      break;
+    }
+    if (reason == MQRC_TRUNCATED_MSG_FAILED && dataLength > offered) {
+      // The message stays on the queue: the same get again, with room for
+      // the whole message and the spare byte.
+      const std::size_t size = static_cast<std::size_t>(dataLength) + 1;
+      if (!buffer_.resize(size)) {
+        io_.error.write(format("Unable to get a buffer of %zu bytes for the next message\n", size));
+        exitCode_ = kExitWriteFailed;
+        break;
+      }
+      cc = MQCC_OK;
+      continue;
+    }
+    // A 2080 that asks for no more room than was offered cannot be served
+    // by growing the buffer: it ends the loop like any failed get.
+    if (reason == MQRC_TRUNCATED_MSG_FAILED) cc = MQCC_FAILED;
+    if (reason != MQRC_NONE) line(format("MQGET ended with reason code %ld\n", static_cast<long>(reason)));
+    if (cc == MQCC_FAILED) {
+      exitCode_ = reason;
+      break;
+    }
+    // The body is what the queue manager says it returned, within what the
+    // buffer was offered.
+    std::size_t length = dataLength < 0 ? 0 : static_cast<std::size_t>(dataLength);
+    if (length > static_cast<std::size_t>(offered)) length = static_cast<std::size_t>(offered);
+    if (batchCount_ == 0) batchStart_ = std::chrono::steady_clock::now();
+    ++batchCount_;
+    if (!route(MutableBytes(buffer_.data(), length))) break;
+    if (batchIsFull() && !commitBatch()) break;
+    if (o_.countLimit > 0 && committed_ + batchCount_ >= o_.countLimit) break;
+  }
+}
+
+bool Drain::batchIsFull() const {
+  if (batchCount_ >= limits_.messages) return true;
+  auto elapsed = std::chrono::steady_clock::now() - batchStart_;
+  return elapsed >= std::chrono::milliseconds(limits_.milliseconds);
+}
+
+bool Drain::route(MutableBytes body) {
+  const Mqmd* md = o_.descriptor ? &md_ : nullptr;
+  if (o_.format) {
+    if (!printReport(body)) return false;
+    // A printed report cannot be taken back: its message is committed now.
+    return commitBatch();
+  }
+  if (o_.outputFile) {
+    CaptureResult r = writeCaptureFile(io_.console, md, body.view(), *o_.outputFile);
+    if (!r.written) {
+      failBatch(r.path, r.error);
+      return false;
+    }
+    return true;
+  }
+  CaptureResult r = captureMessage(naming_, io_.console, md, body.view(), o_.targetDir ? &*o_.targetDir : nullptr);
+  if (r.attempted && !r.written) {
+    failBatch(r.path, r.error);
+    return false;
+  }
+  if (r.written) batchFiles_.push_back(r.path);
+  return true;
+}
+
+bool Drain::printReport(MutableBytes body) {
+  const Mqmd* md = o_.descriptor ? &md_ : nullptr;
+  std::FILE* file = o_.outputFile ? platform::openReportFile(*o_.outputFile) : nullptr;
+  if (!file) {
+    // Standard output (also when the report file cannot be opened).
+    printMessage(report_, definitions_, md, body);
+    io_.console.flush();
+    if (!io_.console.ok()) {
+      failBatch("standard output", "the report could not be written");
+      return false;
+    }
+    return true;
+  }
+  FileSink sink(file);
+  Report toFile(sink, io_.console, io_.error);
+  toFile.detailed = report_.detailed;
+  toFile.deliveryLayout = report_.deliveryLayout;
+  printMessage(toFile, definitions_, md, body);
+  std::string why = platform::flushStream(file, true);
+  if (!sink.ok() && why.empty()) why = "a write failed";
+  if (std::fclose(file) != 0 && why.empty()) why = "closing it failed";
+  if (!why.empty()) {
+    failBatch(*o_.outputFile, why);
+    return false;
+  }
+  return true;
+}
+
+bool Drain::commitBatch() {
+  if (batchCount_ == 0) return true;
+  if (!batchFiles_.empty()) {
+    std::string why = directory_.sync();
+    if (!why.empty()) {
+      failBatch(o_.targetDir->empty() ? std::string(".") : *o_.targetDir, why);
+      return false;
+    }
+  }
+  if (!o_.browse) {
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    api_.cmit(hconn_, &cc, &reason);
+    if (cc != MQCC_OK) {
+      // The files stay: their messages come back to the queue and may be
+      // written twice, never lost.
+      line(format("MQCMIT ended with reason code %ld\n", static_cast<long>(reason)));
+      exitCode_ = reason != MQRC_NONE ? reason : kExitWriteFailed;
+      batchCount_ = 0;
+      batchFiles_.clear();
+      stopped_ = true;
+      return false;
+    }
+  }
+  committed_ += batchCount_;
+  batchCount_ = 0;
+  batchFiles_.clear();
+  return true;
+}
+
+void Drain::failBatch(const std::string& what, const std::string& why) {
+  for (const std::string& path : batchFiles_) platform::removeFile(path);
+  io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(),
+                         batchCount_, batchCount_ == 1 ? "" : "s"));
+  if (!o_.browse) {
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    api_.back(hconn_, &cc, &reason);
+    if (reason != MQRC_NONE) line(format("MQBACK ended with reason code %ld\n", static_cast<long>(reason)));
+  }
+  batchCount_ = 0;
+  batchFiles_.clear();
+  exitCode_ = kExitWriteFailed;
+  stopped_ = true;
+}
+
+}  // namespace
+
+int exitStatusOf(long code) {
+  if (code == 0) return 0;
+  int low = static_cast<int>(code & 0xff);
+  return low == 0 ? 1 : low;
+}
+
+SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOptions& o) {
+  if (args.empty()) return SiphonParse::MissingArgument;
+  o.queue = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.empty() || a[0] != '-') {
+      // A plain argument ("/..." is a path): the first one is the target
+      // directory unless one is set; later ones are ignored.
+      if (!o.targetDir) o.targetDir = a;
+      continue;
+    }
+    const char letter = a.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(a[1]))) : '\0';
+    std::string value = a.size() > 2 ? a.substr(2) : std::string();
+    if (!value.empty() && value[0] == ':') value.erase(0, 1);
+    // The next-argument rule: an empty value takes the next argument when
+    // that is not an option.
+    auto valueOrNext = [&]() {
+      if (value.empty() && i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-')) value = args[++i];
+      return value;
+    };
+    switch (letter) {
+      case 'c':
+        o.countLimit = countValue(valueOrNext());
+        break;
+      case 'd':
+        o.detailed = true;
+        break;
+      case 'f':
+        o.format = true;
+        o.countLimit = 1;
+        break;
+      case 'm':
+        o.queueManager = valueOrNext();
+        break;
+      case 'o':
+      case 'n':
+        if (valueOrNext().empty()) return SiphonParse::InvalidFilename;
+        o.outputFile = value;
+        break;
+      case 't':
+        o.targetDir = value;  // exactly the value, also when empty
+        break;
+      case 'x':
+        o.descriptor = false;
+        break;
+      case 'b':
+        o.browse = true;
+        break;
+      default:
+        break;  // other letters are ignored
+    }
+  }
+  return SiphonParse::Ok;
+}
+
+int runSiphon(const std::vector<std::string>& args, const MqApiSource& api, SiphonIo io, DefinitionStore& definitions,
+              BatchLimits limits) {
+  io.console.write(kBanner);
+  SiphonOptions options;
+  switch (parseSiphonArguments(args, options)) {
+    case SiphonParse::MissingArgument:
+      for (const char* part : kUsage) io.console.write(part);
+      return kExitUsage;
+    case SiphonParse::InvalidFilename:
+      io.console.write("Invalid filename\n");
+      return kExitUsage;
+    case SiphonParse::Ok:
+      break;
+  }
+  if (options.outputFile) {
+    options.countLimit = 1;
+    io.console.write(format("Target file %s\n", options.outputFile->c_str()));
+  } else {
+    io.console.write(format("Target dir %s\n", options.targetDir ? options.targetDir->c_str() : "(null)"));
+  }
+  std::string why;
+  const mqi::MqApi* calls = api(why);
+  if (!calls) {
+    io.console.flush();
+    io.error.write(why + "\n");
+    return kExitWriteFailed;
+  }
+  Drain drain(options, *calls, io, definitions, limits);
+  return drain.run();
+}
+
+}  // namespace cap

@@ -1,0 +1,71 @@
+// siphon: drains one queue through the MQ interface into capture files
+// (generated names in a target directory, or one named file), into detailed
+// reports, or nowhere; with -b it browses and leaves the queue as it was.
+//
+// No message is lost: messages are got under syncpoint and committed only
+// once whatever holds them (the capture files and their directory, or a
+// flushed report) is safely written; a write that fails backs the open
+// batch out, so its messages stay on the queue.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/report.h"
+#include "mqi/mq_api.h"
+
+namespace cap {
+
+class DefinitionStore;
+
+struct SiphonOptions {
+  std::string queue;                      // the first argument, always
+  std::optional<std::string> targetDir;   // the first plain argument, or -t
+  std::optional<std::string> outputFile;  // -o or -n
+  std::string queueManager;               // -m; "" the default queue manager
+  long countLimit = 0;                    // -c; -f sets 1; 0 or less: no limit
+  bool format = false;                    // -f
+  bool descriptor = true;                 // -x switches it off
+  bool detailed = false;                  // -d
+  bool browse = false;                    // -b
+};
+
+enum class SiphonParse { Ok, MissingArgument, InvalidFilename };
+
+// Reads the command line (without the program name). The first argument is
+// the queue name; an option begins with "-" and is chosen by its second
+// character in either letter case; a value follows the letter directly or
+// after a colon, and an empty value of -c, -m, -o or -n takes the next
+// argument when that does not begin with "-".
+SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOptions& options);
+
+// Unit-of-work bounds: a batch is committed after this many messages or
+// this much time, whichever comes first.
+struct BatchLimits {
+  long messages = 200;
+  long milliseconds = 1000;
+};
+
+// Where siphon writes: `console` is standard output (progress lines and
+// reports), `error` standard error.
+struct SiphonIo {
+  Sink& console;
+  Sink& error;
+};
+
+// Finds the MQ calls to use: null with a reason when they cannot be had.
+using MqApiSource = std::function<const mqi::MqApi*(std::string& why)>;
+
+// Runs siphon; returns the exit code as the process should end with it
+// (the low 8 bits of a reason code, 1 when those would be 0).
+int runSiphon(const std::vector<std::string>& args, const MqApiSource& api, SiphonIo io,
+              DefinitionStore& definitions, BatchLimits limits = BatchLimits());
+
+// The process exit status of a code: its low 8 bits, 1 when a code that is
+// not 0 would become 0 that way.
+int exitStatusOf(long code);
+
+}  // namespace cap

@@ -1,0 +1,483 @@
+// The built siphon against the local queue manager in a fresh root, once
+// with the queue manager built in and once loaded through
+// SIPHON_MQI_LIBRARY from its shared library: the command-line cases, the
+// failures, and the promise that no message is lost.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "mq/mqmd.h"
+#include "tests/run_program.h"
+#include "tests/temp_files.h"
+
+extern char** environ;
+
+namespace cap {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunResult;
+
+const std::string kBanner = "MQSeries Message Get Utility Jul  2 2001\n";
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The files of a directory whose names do not begin with "." (the
+// messages of a queue, or the capture files of a target).
+std::vector<fs::path> visibleFiles(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file() && e.path().filename().string()[0] != '.') out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The body of a capture file (behind its descriptor, when it has one).
+std::string bodyOf(const fs::path& p) {
+  std::string bytes = readFile(p);
+  std::vector<std::uint8_t> buf(bytes.begin(), bytes.end());
+  CaptureParts parts = splitCapture(MutableBytes(buf.data(), buf.size()));
+  return std::string(parts.body.view().chars());
+}
+
+enum class Calls { BuiltIn, Library };
+
+class SiphonProgram : public ::testing::TestWithParam<Calls> {
+ protected:
+  fs::path queueDir(const std::string& queue = "Q1") const { return root / "QM1" / queue; }
+
+  void SetUp() override {
+    fs::create_directories(queueDir());
+    fs::create_directories(target);
+    fs::create_directories(work);
+  }
+
+  // Puts messages on a queue the way a person does: capture files copied
+  // into its directory, named so that they sort in order.
+  void fill(int n, const std::string& prefix = "message ", const std::string& queue = "Q1", bool descriptor = true) {
+    for (int i = 0; i < n; ++i) put(prefix + std::to_string(i), queue, descriptor);
+  }
+  void put(const std::string& body, const std::string& queue = "Q1", bool descriptor = true) {
+    Mqmd md = defaultDescriptor();
+    mdSetInt(md, md::Version, 2);
+    mdSetChars(md, md::PutDate, "20010702");
+    mdSetChars(md, md::PutTime, "13454512");
+    std::string bytes = descriptor ? std::string(mdView(md).chars()) + body : body;
+    char name[32];
+    std::snprintf(name, sizeof name, "m%08d", ++putCount);
+    testing::writeFile(queueDir(queue) / name, bytes);
+  }
+  std::size_t depth(const std::string& queue = "Q1") const { return visibleFiles(queueDir(queue)).size(); }
+
+  std::vector<std::string> env() const {
+    std::vector<std::string> e{"SIPHON_QM_ROOT=" + root.string(), "TZ=UTC"};
+    if (GetParam() == Calls::Library) e.push_back("SIPHON_MQI_LIBRARY=" + testing::builtProgram("libmqm_r.so"));
+    return e;
+  }
+  RunResult siphon(std::vector<std::string> args, std::function<void()> inChild = nullptr) {
+    testing::RunOptions o;
+    o.program = testing::builtProgram("siphon");
+    o.args = std::move(args);
+    o.env = env();
+    o.workDir = work.string();
+    o.inChild = std::move(inChild);
+    return testing::runProgram(o);
+  }
+  // The standard output of a run up to its connection.
+  static std::string head(const std::string& targetLine, const std::string& qm = "", const std::string& q = "Q1") {
+    return kBanner + targetLine + "Connect to queue manager " + qm + "\ntarget get queue is " + q + "\n";
+  }
+
+  testing::TempDir temp{"siphon-program"};
+  fs::path root = temp.path() / "qmroot";
+  fs::path target = temp.path() / "target";
+  fs::path work = temp.path() / "work";
+  int putCount = 0;
+};
+
+TEST_P(SiphonProgram, OnlyAQueueNameDropsEveryMessage) {
+  fill(3);
+  RunResult r = siphon({"Q1"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, head("Target dir (null)\n") + "no more messages\n3 Messages pulled from queue.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(depth(), 0u);
+  EXPECT_TRUE(visibleFiles(work).empty());
+}
+
+TEST_P(SiphonProgram, ATargetDirectoryGetsEveryMessageInOrder) {
+  fill(3);
+  RunResult r = siphon({"Q1", target.string(), (temp.path() / "second").string()});
+  EXPECT_EQ(r.exitCode, 0);
+  std::vector<fs::path> files = visibleFiles(target);
+  ASSERT_EQ(files.size(), 3u);
+  std::string expected = head("Target dir " + target.string() + "\n");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(bodyOf(files[i]), "message " + std::to_string(i));
+    EXPECT_EQ(readFile(files[i]).substr(0, 2), "MD");
+    expected += files[i].string() + "\n";
+    struct stat st {};
+    ASSERT_EQ(stat(files[i].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 994081545);  // put 2001-07-02 13:45:45 UTC
+  }
+  EXPECT_EQ(r.out, expected + "no more messages\n3 Messages pulled from queue.\n");
+  EXPECT_FALSE(fs::exists(temp.path() / "second"));
+  EXPECT_EQ(depth(), 0u);
+}
+
+// Each case: arguments ("@T" the target directory, "@W" the working
+// directory), then what must hold afterwards.
+struct CountCase {
+  const char* what;
+  std::vector<std::string> args;
+  int messages;
+  std::size_t filesInTarget;
+  std::size_t left;
+};
+
+TEST_P(SiphonProgram, CountLimits) {
+  const CountCase cases[] = {
+      {"-c:3 with 5 messages", {"-c:3", "@T"}, 5, 3, 2},
+      {"-c 0 is no limit", {"-c", "0", "@T"}, 4, 4, 0},
+      {"-c more than there are", {"-c9", "@T"}, 2, 2, 0},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(queueDir());
+    fs::create_directories(queueDir());
+    fs::remove_all(target);
+    fs::create_directories(target);
+    fill(c.messages);
+    std::vector<std::string> args{"Q1"};
+    for (const std::string& a : c.args) args.push_back(a == "@T" ? target.string() : a);
+    RunResult r = siphon(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(visibleFiles(target).size(), c.filesInTarget);
+    EXPECT_EQ(depth(), c.left);
+    EXPECT_NE(r.out.find(std::to_string(c.filesInTarget) + " Messages pulled from queue.\n"), std::string::npos);
+  }
+}
+
+TEST_P(SiphonProgram, ANamedOutputFileTakesOneMessage) {
+  fill(3);
+  RunResult r = siphon({"Q1", "-o:ONE.CAP", "-c:3"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, head("Target file ONE.CAP\n") + "ONE.CAP\n1 Messages pulled from queue.\n");
+  EXPECT_EQ(bodyOf(work / "ONE.CAP"), "message 0");
+  EXPECT_EQ(depth(), 2u);
+  // Run again: the file is replaced by the next message, nothing else is
+  // left beside it.
+  r = siphon({"Q1", "-o", "ONE.CAP"});
+  EXPECT_EQ(bodyOf(work / "ONE.CAP"), "message 1");
+  EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1);
+}
+
+TEST_P(SiphonProgram, FormattedReports) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int reports;
+  } cases[] = {
+      {"-f: one report", {"-f"}, 1},
+      {"-f -c:0: every message", {"-f", "-c:0"}, 3},
+      {"-c:0 -f: one report", {"-c:0", "-f"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(queueDir());
+    fs::create_directories(queueDir());
+    fill(3, "Hello");
+    std::vector<std::string> args{"Q1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = siphon(args);
+    EXPECT_EQ(r.exitCode, 0);
+    std::string expected = head("Target dir (null)\n");
+    for (int i = 0; i < c.reports; ++i) expected += "Unknown Message Type:  'Hello" + std::to_string(i) + "'\n";
+    if (c.reports == 3) expected += "no more messages\n";
+    EXPECT_EQ(r.out, expected + std::to_string(c.reports) + " Messages pulled from queue.\n");
+    EXPECT_EQ(depth(), static_cast<std::size_t>(3 - c.reports));
+  }
+}
+
+TEST_P(SiphonProgram, AReportFileNamedByTheNextArgument) {
+  fill(2, "Hello");
+  RunResult r = siphon({"Q1", "-f", "-o", "REPORT.TXT"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, head("Target file REPORT.TXT\n") + "1 Messages pulled from queue.\n");
+  EXPECT_EQ(readFile(work / "REPORT.TXT"), "Unknown Message Type:  'Hello0'\n");
+  EXPECT_EQ(visibleFiles(work).size(), 1u);  // no capture file
+  EXPECT_EQ(depth(), 1u);
+}
+
+TEST_P(SiphonProgram, BodiesAloneWithX) {
+  fill(2);
+  // -m takes no value here (the next argument is an option): the default
+  // queue manager is used, and -x takes effect.
+  RunResult r = siphon({"Q1", "-m", "-x", target.string()});
+  EXPECT_EQ(r.exitCode, 0);
+  std::vector<fs::path> files = visibleFiles(target);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(readFile(files[0]), "message 0");
+  struct stat st {};
+  ASSERT_EQ(stat(files[0].c_str(), &st), 0);
+  EXPECT_GT(st.st_mtim.tv_sec, 994081545 + 86400);  // the time of writing, not of the put
+}
+
+TEST_P(SiphonProgram, MissingOutputFileNameEndsBeforeConnecting) {
+  fill(1);
+  RunResult r = siphon({"Q1", "-o"});
+  EXPECT_EQ(r.exitCode, 99);
+  EXPECT_EQ(r.out, kBanner + "Invalid filename\n");
+  EXPECT_EQ(depth(), 1u);
+}
+
+// -t with no value: the current directory (no next-argument rule, so the
+// plain argument behind it is ignored).
+TEST_P(SiphonProgram, TWithoutAValueMeansTheCurrentDirectory) {
+  fill(1);
+  RunResult r = siphon({"Q1", "-t", target.string()});
+  EXPECT_EQ(r.exitCode, 0);
+  std::vector<fs::path> files = visibleFiles(work);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(visibleFiles(target).empty());
+  EXPECT_EQ(r.out, head("Target dir \n") + "./" + files[0].filename().string() +
+                       "\nno more messages\n1 Messages pulled from queue.\n");
+}
+
+TEST_P(SiphonProgram, ALargeFirstMessageIsTakenWhole) {
+  const std::string big(5000, 'B');
+  put(big);
+  put("small");
+  RunResult r = siphon({"Q1", target.string()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.find("MQGET ended"), std::string::npos) << r.out;
+  std::vector<fs::path> files = visibleFiles(target);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(bodyOf(files[0]), big);
+  EXPECT_EQ(bodyOf(files[1]), "small");
+}
+
+TEST_P(SiphonProgram, AnEmptyQueue) {
+  RunResult r = siphon({"Q1", target.string()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, head("Target dir " + target.string() + "\n") + "no more messages\n0 Messages pulled from queue.\n");
+}
+
+TEST_P(SiphonProgram, AnUnknownQueueEndsWithItsReason) {
+  RunResult r = siphon({"NOPE"});
+  EXPECT_EQ(r.exitCode, 37);  // 2085's low 8 bits
+  EXPECT_EQ(r.out, head("Target dir (null)\n", "", "NOPE") +
+                       "MQOPEN ended with reason code 2085\nunable to open queue for input\n"
+                       "0 Messages pulled from queue.\n");
+}
+
+TEST_P(SiphonProgram, AnUnknownQueueManagerEndsWithItsReason) {
+  fill(1);
+  RunResult r = siphon({"Q1", "-m", "NOQM"});
+  EXPECT_EQ(r.exitCode, 11);  // 2059's low 8 bits
+  EXPECT_EQ(r.out, kBanner + "Target dir (null)\nConnect to queue manager NOQM\nMQCONN ended with reason code 2059\n");
+  EXPECT_EQ(depth(), 1u);
+}
+
+// No message is lost when the target cannot be written: here a path below
+// a regular file (ENOTDIR), which no permission bit can overcome.
+TEST_P(SiphonProgram, AnUnwritableTargetLeavesEveryMessage) {
+  fill(5);
+  testing::writeFile(temp.path() / "plain", "a regular file");
+  const std::string below = (temp.path() / "plain" / "captures").string();
+  RunResult r = siphon({"Q1", below});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(depth(), 5u);
+  EXPECT_NE(r.err.find(below + "/"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Not a directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("0 Messages pulled from queue.\n"), std::string::npos);
+  // The messages come back whole: a second run into a good folder takes
+  // every one of them.
+  r = siphon({"Q1", target.string()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(visibleFiles(target).size(), 5u);
+}
+
+// A disk that fills up in the middle of a batch: a file-size limit makes
+// one write fail. The batches committed before stay, the failed batch's
+// files are removed and its messages stay on the queue: every message is
+// in exactly one of the two places.
+TEST_P(SiphonProgram, ADiskThatFillsUpMidBatchLosesNothing) {
+  for (int i = 0; i < 300; ++i) put(i == 250 ? std::string(64 * 1024, 'L') : "message " + std::to_string(i));
+  RunResult r = siphon({"Q1", target.string()}, [] {
+    struct rlimit limit {16 * 1024, 16 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+  std::vector<fs::path> files = visibleFiles(target);
+  EXPECT_EQ(files.size(), 200u);
+  EXPECT_EQ(depth(), 100u);
+  EXPECT_NE(r.out.find("200 Messages pulled from queue.\n"), std::string::npos);
+  std::set<std::string> seen;
+  for (const fs::path& f : files) seen.insert(bodyOf(f));
+  for (const fs::path& f : visibleFiles(queueDir())) seen.insert(bodyOf(f));
+  EXPECT_EQ(seen.size(), 300u);
+}
+
+TEST_P(SiphonProgram, ALibraryThatCannotBeLoadedEndsBeforeConnecting) {
+  fill(1);
+  testing::RunOptions o;
+  o.program = testing::builtProgram("siphon");
+  o.args = {"Q1"};
+  o.env = {"SIPHON_QM_ROOT=" + root.string(), "SIPHON_MQI_LIBRARY=" + (temp.path() / "no-such-lib.so").string()};
+  RunResult r = testing::runProgram(o);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("no-such-lib.so"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Connect to queue manager"), std::string::npos);
+  EXPECT_EQ(depth(), 1u);
+}
+
+// Two runs into one folder whose tags clash: every name a tag can have
+// with sequence 0000 is taken already, so whatever this run's process id,
+// it must move on and overwrite nothing.
+TEST_P(SiphonProgram, RunsWithClashingTagsOverwriteNothing) {
+  for (int tag = 0; tag < 999; ++tag) testing::writeFile(target / (std::to_string(tag) + "-0000.CAP"), "earlier run");
+  fill(3);
+  RunResult r = siphon({"Q1", target.string()});
+  EXPECT_EQ(r.exitCode, 0);
+  std::vector<fs::path> files = visibleFiles(target);
+  ASSERT_EQ(files.size(), 999u + 3u);
+  int earlier = 0;
+  for (const fs::path& f : files) earlier += readFile(f) == "earlier run";
+  EXPECT_EQ(earlier, 999);
+}
+
+TEST_P(SiphonProgram, BrowseWritesEveryMessageAndLeavesThem) {
+  fill(1000);
+  RunResult r = siphon({"Q1", "-b", target.string()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(visibleFiles(target).size(), 1000u);
+  EXPECT_EQ(depth(), 1000u);
+  EXPECT_NE(r.out.find("1000 Messages pulled from queue.\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SiphonProgram, ::testing::Values(Calls::BuiltIn, Calls::Library),
+                         [](const ::testing::TestParamInfo<Calls>& p) { return p.param == Calls::BuiltIn ? "BuiltIn" : "Library"; });
+
+// The no-loss promise under concurrency and a crash; the built-in queue
+// manager is enough here (the library serves the same code).
+class SiphonNoLoss : public SiphonProgram {};
+
+// Starts siphon without waiting for it.
+pid_t startSiphon(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> store{testing::builtProgram("siphon")};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore(extraEnv);
+  for (char** e = environ; *e; ++e) envStore.push_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Counts each body over the capture files of some directories.
+std::map<std::string, int> bodiesIn(const std::vector<fs::path>& dirs) {
+  std::map<std::string, int> count;
+  for (const fs::path& d : dirs)
+    for (const fs::path& f : visibleFiles(d)) ++count[bodyOf(f)];
+  return count;
+}
+
+TEST_P(SiphonNoLoss, TwoSiphonsWriteEachMessageExactlyOnce) {
+  const int n = 10000;
+  fill(n, "m");
+  const fs::path a = temp.path() / "a", b = temp.path() / "b";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  pid_t first = startSiphon({"Q1", a.string()}, env());
+  pid_t second = startSiphon({"Q1", b.string()}, env());
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  int s1 = waitFor(first), s2 = waitFor(second);
+  EXPECT_TRUE(WIFEXITED(s1) && WEXITSTATUS(s1) == 0);
+  EXPECT_TRUE(WIFEXITED(s2) && WEXITSTATUS(s2) == 0);
+  std::map<std::string, int> count = bodiesIn({a, b});
+  EXPECT_EQ(count.size(), static_cast<std::size_t>(n));
+  int twice = 0;
+  for (const auto& [body, c] : count) twice += c != 1;
+  EXPECT_EQ(twice, 0);
+  EXPECT_EQ(depth(), 0u);
+}
+
+// A siphon killed in the middle of a drain: what it committed is in its
+// folder, what it had claimed goes back to the queue at the next open, so
+// a second run finds every other message. Only the uncommitted batch may
+// be written twice.
+TEST_P(SiphonNoLoss, KilledMidDrainLosesNothing) {
+  const int n = 3000;
+  fill(n, "m");
+  const fs::path a = temp.path() / "a", b = temp.path() / "b";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  pid_t pid = startSiphon({"Q1", a.string()}, env());
+  ASSERT_GT(pid, 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (visibleFiles(a).size() < 500 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  kill(pid, SIGKILL);
+  int status = waitFor(pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the drain ended before it could be killed";
+  RunResult r = siphon({"Q1", b.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::map<std::string, int> count = bodiesIn({a, b});
+  EXPECT_EQ(count.size(), static_cast<std::size_t>(n));
+  int twice = 0;
+  for (const auto& [body, c] : count) {
+    EXPECT_LE(c, 2) << body;
+    twice += c > 1;
+  }
+  EXPECT_LE(twice, 200);
+  EXPECT_EQ(depth(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SiphonNoLoss, ::testing::Values(Calls::BuiltIn),
+                         [](const ::testing::TestParamInfo<Calls>&) { return "BuiltIn"; });
+
+}  // namespace
+}  // namespace cap
