@@ -8,6 +8,8 @@
 # temporary directory). Prints messages per second and the ratio of the
 # times (siphon / cp+sync; 2.0 or less is the aim), and a drop-only drain
 # (no target) that shows what the queue manager's gets and commits cost.
+# On a file system mounted with online discard, every file the queue
+# manager deletes at a commit costs milliseconds: compare the drop-only line.
 set -euo pipefail
 count=${1:-10000}
 build=${2:-build}
@@ -68,4 +70,5 @@ awk -v n="$count" -v c1="$(echo "$ce1 - $cs1" | bc)" -v c2="$(echo "$ce2 - $cs2"
   printf "  cp + sync        %7.2f s  %9.0f messages/s  (runs: %.2f s, %.2f s)\n", c, n / c, c1, c2
   printf "  siphon DIR       %7.2f s  %9.0f messages/s  ratio %.2f\n", d, n / d, d / c
   printf "  siphon (drop)    %7.2f s  %9.0f messages/s  (gets and commits alone)\n", z, n / z
+  printf "  capture writing  %7.2f s  ratio %.2f  (siphon DIR less the drop-only drain)\n", d - z, (d - z) / c
 }'
