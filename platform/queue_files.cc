@@ -42,8 +42,6 @@ bool isDirectory(const std::string& path) {
 
 bool makeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || isDirectory(path); }
 
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
-
 bool removeDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 RenameResult renameNoReplace(const std::string& from, const std::string& to) {
@@ -89,7 +87,7 @@ namespace {
 FileHandle openChecked(const std::string& path, int flags, bool* missing) {
   // O_NONBLOCK: a FIFO under a message's name cannot hold up the open; it is
   // refused below as not a regular file.
-  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (missing) *missing = fd < 0 && errno == ENOENT;
   if (fd < 0) return FileHandle();
   FileHandle file(fd);
@@ -190,6 +188,14 @@ bool syncDirectory(const std::string& dir) {
   return ok;
 }
 
+bool syncFileSystem(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 std::optional<Identity> identityOf(const FileHandle& file) {
   struct stat st;
   if (fstat(file.fd(), &st) != 0) return std::nullopt;
@@ -278,6 +284,12 @@ std::int64_t steadyMilliseconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void sleepMilliseconds(int ms) {
+  timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
 }
 
 UtcNow utcNow() {
