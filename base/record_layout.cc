@@ -50,4 +50,18 @@ void printRecord(const Report& r, const RecordLayout& layout, ByteView record) {
   for (const FieldRow& row : layout.rows) printRow(r, row, record);
 }
 
+void printTextRecord(const Report& r, const RecordLayout& layout, ByteView record) {
+  static constexpr std::string_view kMask = "********";
+  for (const FieldRow& row : layout.rows) {
+    if (row.show == Show::Gap) continue;
+    ByteView bytes = record.sub(row.offset, row.width);
+    // Only the bytes the message holds decide whether a credential is
+    // there: a field cut off by the end of the message is not a password.
+    if (row.show == Show::Secret && isNonBlank(bytes, static_cast<int>(bytes.size())))
+      printFieldText(r, row.name, static_cast<int>(kMask.size()), ByteView::of(kMask), "");
+    else
+      printFieldText(r, row.name, static_cast<int>(row.width), bytes, "");
+  }
+}
+
 }  // namespace cap

@@ -50,6 +50,15 @@ void printRecord(const Report& r, const RecordLayout& layout, ByteView record);
 // Prints one row.
 void printRow(const Report& r, const FieldRow& row, ByteView record);
 
+// Prints every row of a layout of text fields in the second look of the
+// field lines: the value at column 35 (printFieldText, no description).
+// Text rows print their bytes; a Secret row that holds anything but spaces
+// in the bytes the message has shows eight asterisks instead; Gap rows are
+// skipped. Bytes of a row that lie past the end of `record` read as zero
+// bytes, so a field cut off by the end of the message shows what it has and
+// a field wholly past it shows no value.
+void printTextRecord(const Report& r, const RecordLayout& layout, ByteView record);
+
 constexpr bool tilesExactly(std::span<const FieldRow> rows, std::uint32_t length) {
   std::uint32_t end = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {

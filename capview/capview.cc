@@ -61,7 +61,7 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
   }
   CaptureParts capture = splitCapture(MutableBytes(file.bytes.get(), file.size));
   if (summary)
-    summarizeMessage(r, capture.md, capture.body);
+    summarizeMessage(r, capture.md, capture.body, platform::localTimeNow);
   else
     printMessage(r, definitions, &capture.md, capture.body);
 }

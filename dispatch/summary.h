@@ -1,12 +1,30 @@
-// The summary report of one message (capview -s).
+// The summary report of one message (capview -s): a time stamp, the short
+// items of the summariser that the body's first bytes choose, and an empty
+// line.
+//
+// The MQRFH and MQIIH headers are peeled off as the detailed report does
+// (checked and byte-order repaired by mq/mq_headers.h), but nothing of them
+// is printed, and an MQIIH counts only at the very start of the body. The
+// tests, first match wins:
+//
+//   "<ECEDOC>" behind the headers   summarizeECEDOC   (records/ecedoc.h)
+//   "CIH " at the body's start      the text 180 bytes in, up to a zero byte
+//   "<?" at the body's start        summarizeXMLOrder (records/xml_order.h)
+//   "EDI_DC" or "SAPH" behind them  summarizeIDOC     (idoc/idoc_summary.h)
+//   anything else                   "Unknown Message Type:" and at most 50
+//                                   bytes of what lies behind the headers
 #pragma once
 
 #include "base/byte_view.h"
+#include "base/local_time.h"
 #include "base/report.h"
 #include "mq/mqmd.h"
 
 namespace cap {
 
-void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body);
+// Writes the entry of one message: the time that `clock` gives at the start
+// as "DD HH:MM:SS ", the items, and "\n\n". It may repair header words of
+// the body in place. The descriptor is not read: no summary shows it.
+void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock clock);
 
 }  // namespace cap

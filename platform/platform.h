@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/byte_view.h"
+#include "base/local_time.h"
 
 namespace cap::platform {
 
@@ -72,6 +73,9 @@ bool canCreate(const std::string& path);
 // Sets the last-access and last-modification times of `path`. Returns
 // whether it could.
 bool setFileTimes(const std::string& path, std::int64_t secondsSinceEpoch, std::int64_t nanoseconds);
+
+// The current day of the month and time of day in the local time zone.
+LocalTime localTimeNow();
 
 // Creates or truncates a report file; null when it cannot.
 std::FILE* openReportFile(const std::string& path);

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 extern char** environ;
@@ -191,6 +192,18 @@ bool canCreate(const std::string& path) {
   if (fd < 0) return false;
   close(fd);
   return true;
+}
+
+LocalTime localTimeNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  LocalTime t;
+  if (localtime_r(&now, &local) == nullptr) return t;
+  t.day = local.tm_mday;
+  t.hour = local.tm_hour;
+  t.minute = local.tm_min;
+  t.second = local.tm_sec;
+  return t;
 }
 
 bool setFileTimes(const std::string& path, std::int64_t secondsSinceEpoch, std::int64_t nanoseconds) {

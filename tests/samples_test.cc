@@ -1,5 +1,6 @@
 // Every shipped sample, and every truncated and corrupted copy of it, goes
-// through the detailed report with and without -d. In the sanitizer build
+// through the detailed report with and without -d, and through the summary
+// report. In the sanitizer build
 // this proves that no formatter reads or writes outside the message: each
 // body lies in a buffer of exactly its own length.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
+#include "dispatch/summary.h"
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
 #include "tests/hex_text.h"
@@ -55,7 +57,16 @@ class Samples : public ::testing::Test {
       Mqmd md = defaultDescriptor();
       printMessage(c.report, definitions, &md, MutableBytes(exact.data(), exact.size()));
     }
+    // The summary entry, from a fresh copy (the dispatchers repair header
+    // words in place).
+    testing::CapturedReport c;
+    std::vector<std::uint8_t> exact(body.begin(), body.end());
+    summarizeMessage(c.report, defaultDescriptor(), MutableBytes(exact.data(), exact.size()), noon);
+    EXPECT_EQ(c.out.text.substr(0, 12), "15 12:00:00 ");
+    EXPECT_EQ(c.out.text.substr(c.out.text.size() - 2), "\n\n");
   }
+
+  static LocalTime noon() { return LocalTime{15, 12, 0, 0}; }
 
   testing::TempDir lockDir{"samples-test"};
   testing::ScopedRuntimeDir runtime{lockDir.path().string()};
