@@ -1,0 +1,117 @@
+// Fuzz harness: siphon's handling of what a queue manager hands back. A
+// scripted set of MQ calls answers from the input: the connection's and the
+// open's results, and for each get a completion code, a reason, a data
+// length (true or not), descriptor bytes and body bytes; commits and
+// back-outs succeed or fail as the input says. siphon runs with options
+// chosen by the first byte (drop, detailed reports, without descriptor,
+// browse) and writes to discarding sinks. The input runs out as an empty
+// queue.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/report.h"
+#include "idoc/definition_store.h"
+#include "mqi/mq_api.h"
+#include "platform/platform.h"
+#include "siphon/siphon.h"
+
+namespace {
+
+// The input, read from the front; past its end every read gives zeros.
+struct Script {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0, at = 0;
+  std::uint8_t byte() { return at < size ? data[at++] : 0; }
+  std::int32_t int32() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(byte()) << (8 * i);
+    return static_cast<std::int32_t>(v);
+  }
+  bool done() const { return at >= size; }
+} script;
+
+// Reasons a queue manager gives, and one from the input.
+MQLONG reason() {
+  static const MQLONG kReasons[] = {MQRC_NONE, MQRC_NO_MSG_AVAILABLE, MQRC_TRUNCATED_MSG_FAILED,
+                                    MQRC_TRUNCATED_MSG_ACCEPTED, MQRC_CONNECTION_BROKEN, MQRC_ALREADY_CONNECTED,
+                                    MQRC_BACKED_OUT, MQRC_UNKNOWN_OBJECT_NAME};
+  std::uint8_t pick = script.byte();
+  if (pick < 8 * 28) return kReasons[pick % 8];
+  return script.int32();
+}
+MQLONG completion() { return static_cast<MQLONG>(script.byte() % 3); }
+
+void conn(MQCHAR*, MQHCONN* h, MQLONG* cc, MQLONG* rc) {
+  *h = 1;
+  *cc = script.byte() < 16 ? completion() : MQCC_OK;
+  *rc = *cc == MQCC_OK ? MQRC_NONE : reason();
+}
+void open(MQHCONN, void*, MQLONG, MQHOBJ* h, MQLONG* cc, MQLONG* rc) {
+  *h = 2;
+  *cc = script.byte() < 16 ? completion() : MQCC_OK;
+  *rc = *cc == MQCC_OK ? MQRC_NONE : reason();
+}
+void get(MQHCONN, MQHOBJ, void* md, void*, MQLONG length, void* buffer, MQLONG* dataLength, MQLONG* cc,
+         MQLONG* rc) {
+  if (script.done()) {
+    *dataLength = 0;
+    *cc = MQCC_FAILED;
+    *rc = MQRC_NO_MSG_AVAILABLE;
+    return;
+  }
+  *cc = completion();
+  *rc = reason();
+  // The data length a queue manager claims; a truncation asks for at most
+  // a megabyte more, so that the harness does not measure the allocator.
+  std::int32_t claimed = script.int32();
+  if (*rc == MQRC_TRUNCATED_MSG_FAILED && claimed > length) claimed = length + 1 + (claimed - length) % (1 << 20);
+  *dataLength = claimed;
+  // Descriptor bytes: a count, then that many bytes from the front.
+  std::size_t mdBytes = script.byte() % 8 == 0 ? 364 : script.byte() % 32;
+  for (std::size_t i = 0; i < mdBytes && i < 364; ++i) static_cast<std::uint8_t*>(md)[i] = script.byte();
+  // Body bytes: at most what was offered and what is left of the input.
+  std::size_t body = static_cast<std::size_t>(claimed < 0 ? 0 : claimed);
+  if (body > static_cast<std::size_t>(length)) body = static_cast<std::size_t>(length);
+  for (std::size_t i = 0; i < body; ++i) static_cast<std::uint8_t*>(buffer)[i] = script.byte();
+}
+void cmit(MQHCONN, MQLONG* cc, MQLONG* rc) {
+  *cc = script.byte() < 8 ? MQCC_FAILED : MQCC_OK;
+  *rc = *cc == MQCC_OK ? MQRC_NONE : reason();
+}
+void back(MQHCONN, MQLONG* cc, MQLONG* rc) {
+  *cc = MQCC_OK;
+  *rc = MQRC_NONE;
+}
+void close(MQHCONN, MQHOBJ*, MQLONG, MQLONG* cc, MQLONG* rc) {
+  *cc = MQCC_OK;
+  *rc = script.byte() < 8 ? reason() : MQRC_NONE;
+}
+void disc(MQHCONN*, MQLONG* cc, MQLONG* rc) {
+  *cc = MQCC_OK;
+  *rc = MQRC_NONE;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string programDirectory = cap::platform::programDirectory();
+  if (size == 0) return 0;
+  script = Script{data + 1, size - 1, 0};
+  static const std::vector<std::string> kRuns[] = {
+      {"Q1"},
+      {"Q1", "-f", "-c:0"},
+      {"Q1", "-f", "-c:0", "-d"},
+      {"Q1", "-f", "-c:0", "-x"},
+      {"Q1", "-b", "-f", "-c:0"},
+      {"Q1", "-c:3"},
+  };
+  const std::vector<std::string>& args = kRuns[data[0] % (sizeof kRuns / sizeof kRuns[0])];
+  cap::mqi::MqApi api{conn, open, get, cmit, back, close, disc, nullptr};
+  cap::MqApiSource source = [&api](std::string&) { return &api; };
+  cap::DefinitionStore definitions(programDirectory);
+  cap::DiscardSink console, error;
+  cap::runSiphon(args, source, cap::SiphonIo{console, error}, definitions);
+  return 0;
+}
