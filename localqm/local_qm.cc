@@ -199,6 +199,7 @@ struct PendingPut {
 
 struct Connection {
   std::mutex mu;
+  int pid = 0;  // a handle is not valid in a child the process forks
   bool closed = false;
   bool shared = false;
   bool noBlock = false;
@@ -236,7 +237,7 @@ class Call {
       }
       conn_ = it->second;
     }
-    if (!conn_->shared && conn_->thread != std::this_thread::get_id()) {
+    if ((!conn_->shared && conn_->thread != std::this_thread::get_id()) || conn_->pid != fs::processId()) {
       result_ = failed(MQRC_HCONN_ERROR);
       conn_.reset();
       return;
@@ -432,7 +433,15 @@ std::string rootFromEnvironment() {
   return (home.empty() ? std::string(".") : home + "/.local/share") + "/siphon-qm";
 }
 
+bool heldByThisProcess(MQHCONN h) {
+  std::lock_guard<std::mutex> g(g_tableMu);
+  auto it = g_connections.find(h);
+  return it != g_connections.end() && it->second->pid == fs::processId();
+}
+
 Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
+  // A connection the thread inherited through fork is not its own.
+  if (t_threadConnection != 0 && !heldByThisProcess(t_threadConnection)) t_threadConnection = 0;
   if (!shared && t_threadConnection != 0) {
     *hconn = t_threadConnection;
     return warning(MQRC_ALREADY_CONNECTED);
@@ -447,6 +456,7 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   c->shared = shared;
   c->noBlock = noBlock;
   c->thread = std::this_thread::get_id();
+  c->pid = fs::processId();
   c->owner = newOwnerToken();
   // The lock file is locked under a hidden name and only then given its
   // own: a lock file that can be seen under its name is held while its
@@ -473,12 +483,22 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   return {};
 }
 
+void backout(Connection& c);
+
 Result commit(Connection& c) {
   bool ok = true;
+  // The persistent messages of the unit of work are written out with one
+  // sync of each file system they lie on, before any of them is renamed
+  // into its queue; the queue directories are synced after.
   std::set<std::string> syncDirs;
+  for (PendingPut& p : c.puts)
+    if (p.persistent && syncDirs.insert(p.queue->dir).second) ok = fs::syncFileSystem(p.queue->dir) && ok;
+  if (!ok) {
+    backout(c);
+    return failed(MQRC_BACKED_OUT);
+  }
   for (PendingPut& p : c.puts) {
     ok = publish(*p.queue, p.tempPath) && ok;
-    if (p.persistent) syncDirs.insert(p.queue->dir);
   }
   for (const std::string& d : syncDirs) ok = fs::syncDirectory(d) && ok;
   for (Claim& cl : c.claims) fs::removeFile(c.workDir(*cl.queue) + "/" + cl.name);
@@ -520,7 +540,8 @@ Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj) {
     q->dir = dir;
     q->watch = c.watch.add(dir);
   }
-  q->stale = true;
+  // The name set of a queue this connection opened before is kept up to
+  // date by the watch; what the recovery puts back arrives through it too.
   recoverDeadOwners(c, *q);
   MQHOBJ h = c.nextObject++;
   c.objects[h] = ObjectState{q, options, std::nullopt};
@@ -617,13 +638,16 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   if (!file.valid()) return failed(MQRC_RESOURCE_PROBLEM);
   ByteView body(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(length));
   bool ok = fs::writeAll(file, mdView(d)) && fs::writeAll(file, body);
-  if (ok && persistent) ok = fs::syncFile(file);
+  // A persistent put outside syncpoint is synced now; under syncpoint the
+  // commit syncs the whole batch at once.
+  bool syncpoint = (o & MQPMO_SYNCPOINT) != 0;
+  if (ok && persistent && !syncpoint) ok = fs::syncFile(file);
   ok = file.close() && ok;
   if (!ok) {
     fs::removeFile(temp);
     return failed(MQRC_RESOURCE_PROBLEM);
   }
-  if (o & MQPMO_SYNCPOINT) {
+  if (syncpoint) {
     c.puts.push_back({obj.queue, temp, persistent});
   } else if (!publish(q, temp) || (persistent && !fs::syncDirectory(q.dir))) {
     fs::removeFile(temp);
@@ -655,7 +679,7 @@ bool matches(const GetRequest& r, const Mqmd& d) {
 
 // One attempt: the first message that fits the request, claimed unless
 // browsed. Fills `out` and tells what was found.
-enum class Found { Nothing, Message, Truncated };
+enum class Found { Nothing, Message, Truncated, Failed };
 
 Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG bufferLength, MessageFile& out,
                   std::string& foundName) {
@@ -689,7 +713,7 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
     foundName = name;
     if (truncated && !r.acceptTruncated) return Found::Truncated;
     if (r.browse) return truncated ? Found::Truncated : Found::Message;
-    if (!ensureWorkDir(c, q)) return Found::Nothing;
+    if (!ensureWorkDir(c, q)) return Found::Failed;
     std::string claimed = c.workDir(q) + "/" + name;
     fs::RenameResult claim = fs::renameNoReplace(path, claimed);
     if (claim == fs::RenameResult::SourceMissing) {
@@ -697,6 +721,7 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
       if (r.underCursor) return Found::Nothing;
       continue;
     }
+    if (claim == fs::RenameResult::Failed) return Found::Failed;
     if (claim != fs::RenameResult::Ok) {
       if (r.underCursor) return Found::Nothing;
       continue;
@@ -774,6 +799,7 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
     }
     c.watch.wait(remaining);
   }
+  if (found == Found::Failed) return failed(MQRC_RESOURCE_PROBLEM);
   if (found == Found::Nothing) return failed(r.underCursor ? MQRC_NO_MSG_UNDER_CURSOR : MQRC_NO_MSG_AVAILABLE);
 
   // The browse cursor moves onto a browsed message; a message that did

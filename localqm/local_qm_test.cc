@@ -260,12 +260,21 @@ TEST_F(LocalQm, SyncpointPutsAppearAtCommitAndVanishAtBackout) {
   EXPECT_EQ(reader.get(rq).rc, MQRC_NO_MSG_AVAILABLE);
   localqm::back(s.h, &s.cc, &s.rc);
   EXPECT_EQ(reader.get(rq).rc, MQRC_NO_MSG_AVAILABLE);
-  s.put(q, "first", MQPMO_SYNCPOINT);
+  MQMD persistent = mqi::defaultMd();
+  persistent.Persistence = MQPER_PERSISTENT;
+  s.put(q, "first", MQPMO_SYNCPOINT, &persistent);
   s.put(q, "second", MQPMO_SYNCPOINT | MQPMO_NEW_MSG_ID);
   EXPECT_TRUE(messageFiles().empty());
   localqm::cmit(s.h, &s.cc, &s.rc);
-  EXPECT_EQ(reader.get(rq).body, "first");
+  EXPECT_EQ(s.cc, MQCC_OK);
+  Got first = reader.get(rq);
+  EXPECT_EQ(first.body, "first");
+  EXPECT_EQ(first.md.Persistence, MQPER_PERSISTENT);
   EXPECT_EQ(reader.get(rq).body, "second");
+  persistent = mqi::defaultMd();
+  persistent.Persistence = MQPER_PERSISTENT;
+  s.put(q, "outside syncpoint", 0, &persistent);
+  EXPECT_EQ(reader.get(rq).body, "outside syncpoint") << "visible at once";
 }
 
 // Runs `child` in a forked process; returns its pid.
@@ -596,6 +605,54 @@ TEST_F(LocalQm, ASharedConnectionServesThreadsOneCallAtATime) {
   c.join();
   d.join();
   EXPECT_EQ(got, 2 * kEach);
+}
+
+TEST_F(LocalQm, ANoBlockConnectionRefusesACallWhileAnotherRuns) {
+  Session s("QM1", MQCNO_HANDLE_SHARE_NO_BLOCK);
+  MQHOBJ q = s.open("Q1", kIn);
+  std::thread waiting([&] {
+    Session& shared = s;
+    MQMD md = mqi::defaultMd();
+    MQGMO gmo = mqi::defaultGmo();
+    gmo.Options = MQGMO_WAIT;
+    gmo.WaitInterval = 600;
+    char buffer[8];
+    MQLONG length, cc, rc;
+    localqm::get(shared.h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+    EXPECT_EQ(rc, MQRC_NO_MSG_AVAILABLE);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  MQLONG cc = -1, rc = -1;
+  localqm::cmit(s.h, &cc, &rc);
+  EXPECT_EQ(rc, MQRC_CALL_IN_PROGRESS);
+  waiting.join();
+  localqm::cmit(s.h, &cc, &rc);
+  EXPECT_EQ(cc, MQCC_OK);
+}
+
+TEST_F(LocalQm, AForkedChildHasNoneOfItsParentsConnections) {
+  Session parent;
+  MQHOBJ q = parent.open("Q1", kIn);
+  int results[2];
+  ASSERT_EQ(pipe(results), 0);
+  pid_t child = forkChild([&] {
+    MQLONG cc = -1, rc[2] = {-1, -1};
+    localqm::cmit(parent.h, &cc, &rc[0]);
+    Session own;
+    rc[1] = own.rc;
+    if (write(results[1], rc, sizeof rc) != sizeof rc) _exit(2);
+    MQHOBJ oq = own.open("Q1", MQOO_OUTPUT);
+    own.put(oq, "from the child");
+  });
+  MQLONG rc[2] = {};
+  ASSERT_EQ(read(results[0], rc, sizeof rc), static_cast<ssize_t>(sizeof rc));
+  waitpid(child, nullptr, 0);
+  ::close(results[0]);
+  ::close(results[1]);
+  EXPECT_EQ(rc[0], MQRC_HCONN_ERROR) << "the inherited handle";
+  EXPECT_EQ(rc[1], MQRC_NONE) << "MQCONN in the child connects anew";
+  EXPECT_EQ(parent.get(q).body, "from the child");
+  EXPECT_EQ(parent.depth(q), 0);
 }
 
 TEST(ChooseMqApi, TheEnvironmentVariableNamesTheLibrary) {

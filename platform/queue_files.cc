@@ -89,7 +89,7 @@ namespace {
 FileHandle openChecked(const std::string& path, int flags, bool* missing) {
   // O_NONBLOCK: a FIFO under a message's name cannot hold up the open; it is
   // refused below as not a regular file.
-  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (missing) *missing = fd < 0 && errno == ENOENT;
   if (fd < 0) return FileHandle();
   FileHandle file(fd);
@@ -186,6 +186,14 @@ bool syncDirectory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool syncFileSystem(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = syncfs(fd) == 0;
   ::close(fd);
   return ok;
 }

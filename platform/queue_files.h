@@ -72,6 +72,8 @@ bool writeAll(const FileHandle& file, ByteView data);
 bool writeAt(const FileHandle& file, std::uint64_t offset, ByteView data);
 bool syncFile(const FileHandle& file);
 bool syncDirectory(const std::string& dir);
+// Writes out everything cached of the file system that holds `path`.
+bool syncFileSystem(const std::string& path);
 
 // Device and inode of an open file, or of a path (not followed).
 struct Identity {

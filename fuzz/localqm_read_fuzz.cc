@@ -1,0 +1,75 @@
+// Fuzz harness: any bytes as a message file of the local queue manager,
+// browsed with a small buffer and then got. Whatever the bytes say, the
+// data length is the file's length less a descriptor that is wholly there,
+// the body comes back byte for byte, and the queue is empty afterwards.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "localqm/local_qm.h"
+#include "mqi/mq_api.h"
+
+namespace {
+
+struct Queue {
+  std::string dir;
+  MQHCONN h = MQHC_UNUSABLE_HCONN;
+  MQHOBJ o = MQHO_UNUSABLE_HOBJ;
+};
+
+Queue& queue() {
+  static Queue q = [] {
+    Queue made;
+    char root[] = "/tmp/localqm-fuzz.XXXXXX";
+    if (!mkdtemp(root)) abort();
+    setenv("SIPHON_QM_ROOT", root, 1);
+    made.dir = std::string(root) + "/QM1/F";
+    if (std::system(("mkdir -p " + made.dir).c_str()) != 0) abort();
+    MQLONG cc, rc;
+    char name[48] = {};
+    cap::localqm::conn(name, &made.h, &cc, &rc);
+    MQOD od = cap::mqi::defaultOd();
+    cap::mqi::setName(od.ObjectName, 48, "F");
+    cap::localqm::open(made.h, &od, MQOO_INPUT_AS_Q_DEF | MQOO_BROWSE, &made.o, &cc, &rc);
+    if (cc != MQCC_OK) abort();
+    return made;
+  }();
+  return q;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Queue& q = queue();
+  std::string path = q.dir + "/m";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || (size && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) abort();
+  bool descriptor = size >= MQMD_LENGTH_2 && data[0] == 'M' && data[1] == 'D';
+  std::size_t bodyLength = descriptor ? size - MQMD_LENGTH_2 : size;
+
+  std::vector<char> buffer(bodyLength + 1);
+  MQLONG length = -1, cc, rc;
+  MQMD md = cap::mqi::defaultMd();
+  md.Version = MQMD_VERSION_2;
+  MQGMO gmo = cap::mqi::defaultGmo();
+  gmo.Options = MQGMO_BROWSE_FIRST;
+  MQLONG small = bodyLength > 0 ? static_cast<MQLONG>(bodyLength / 2) : 0;
+  cap::localqm::get(q.h, q.o, &md, &gmo, small, buffer.data(), &length, &cc, &rc);
+  if (length != static_cast<MQLONG>(bodyLength)) abort();
+  if (bodyLength > static_cast<std::size_t>(small) ? rc != MQRC_TRUNCATED_MSG_FAILED : rc != MQRC_NONE) abort();
+
+  gmo.Options = MQGMO_NO_SYNCPOINT;
+  std::memset(md.MsgId, 0, sizeof md.MsgId);
+  std::memset(md.CorrelId, 0, sizeof md.CorrelId);
+  cap::localqm::get(q.h, q.o, &md, &gmo, static_cast<MQLONG>(buffer.size()), buffer.data(), &length, &cc, &rc);
+  if (cc != MQCC_OK || length != static_cast<MQLONG>(bodyLength)) abort();
+  if (bodyLength && std::memcmp(buffer.data(), data + (size - bodyLength), bodyLength) != 0) abort();
+  if (descriptor && std::memcmp(&md.Report, data + 8, MQMD_LENGTH_2 - 8) != 0) abort();
+  if (access(path.c_str(), F_OK) == 0) abort();
+  return 0;
+}
