@@ -294,10 +294,91 @@ TEST_P(CaploadProgram, AnUnknownQueueManagerEndsWith2059) {
   EXPECT_TRUE(visibleFiles(queueDir()).empty());
 }
 
+// Round trip: siphon drains a queue holding every kind of sample message,
+// each with a descriptor; capload puts the capture files back; siphon
+// drains again. The second captures are the first ones byte for byte, but
+// for the identity and origin context without -a.
+class CaploadRoundTrip : public CaploadProgram {
+ protected:
+  void fillWithSamples() {
+    std::vector<fs::path> samples = visibleFiles(fs::path(SOURCE_DIR) / "samples");
+    int n = 0;
+    for (const fs::path& p : samples) {
+      if (p.extension() != ".CAP") continue;
+      std::string bytes = readFile(p);
+      if (bytes.size() < kMqmdLength || bytes.compare(0, 2, "MD") != 0) {
+        // A body alone gets a descriptor of its own, as a queue manager
+        // hands it out.
+        Mqmd d = sampleDescriptor();
+        mdSetChars(d, md::MsgId, "SAMPLE-" + std::to_string(n));
+        mdSetInt(d, md::Priority, n % 10);
+        mdSetInt(d, md::Persistence, n % 2);
+        mdSetInt(d, md::MsgSeqNumber, n + 1);
+        bytes = std::string(mdView(d).chars()) + bytes;
+      }
+      char name[16];
+      std::snprintf(name, sizeof name, "m%04d", n++);
+      testing::writeFile(queueDir() / name, bytes);
+    }
+    count = n;
+    ASSERT_GE(count, 10);
+  }
+  RunResult siphon(const fs::path& target) {
+    fs::create_directories(target);
+    testing::RunOptions o;
+    o.program = testing::builtProgram("siphon");
+    o.args = {"Q1", target.string()};
+    o.env = env();
+    o.workDir = work.string();
+    return testing::runProgram(o);
+  }
+  // Drains, puts back and drains again; the two sets of capture files.
+  void roundTrip(bool allContext, std::vector<fs::path>& first, std::vector<fs::path>& second) {
+    fillWithSamples();
+    RunResult r = siphon(temp.path() / "first");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::vector<std::string> args{"Q1", (temp.path() / "first" / "*.CAP").string()};
+    if (allContext) args.push_back("-a");
+    r = capload(args);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n" + std::to_string(count) + " Messages put to queue.\n"), std::string::npos) << r.out;
+    r = siphon(temp.path() / "second");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(visibleFiles(queueDir()).empty());
+    first = visibleFiles(temp.path() / "first");
+    second = visibleFiles(temp.path() / "second");
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(second.size(), first.size());
+  }
+  int count = 0;
+};
+
+TEST_P(CaploadRoundTrip, WithAllContextTheCapturesComeBackWhole) {
+  std::vector<fs::path> first, second;
+  roundTrip(true, first, second);
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(readFile(second[i]), readFile(first[i])) << first[i];
+}
+
+TEST_P(CaploadRoundTrip, WithoutItOnlyTheContextIsNew) {
+  std::vector<fs::path> first, second;
+  roundTrip(false, first, second);
+  const std::size_t from = field("UserIdentifier").offset;
+  const std::size_t to = field("ApplOriginData").offset + field("ApplOriginData").width;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    std::string a = readFile(first[i]), b = readFile(second[i]);
+    ASSERT_EQ(b.size(), a.size()) << first[i];
+    EXPECT_EQ(b.substr(0, from), a.substr(0, from)) << first[i];
+    EXPECT_EQ(b.substr(to), a.substr(to)) << first[i];
+    EXPECT_EQ(b.substr(from + field("PutApplName").offset - from, 7), "capload") << first[i];
+    EXPECT_NE(b.substr(from, to - from), a.substr(from, to - from)) << first[i];
+  }
+}
+
 std::string callsName(const ::testing::TestParamInfo<Calls>& c) {
   return c.param == Calls::BuiltIn ? "BuiltIn" : "Library";
 }
 INSTANTIATE_TEST_SUITE_P(Calls, CaploadProgram, ::testing::Values(Calls::BuiltIn, Calls::Library), callsName);
+INSTANTIATE_TEST_SUITE_P(Calls, CaploadRoundTrip, ::testing::Values(Calls::BuiltIn, Calls::Library), callsName);
 
 }  // namespace
 }  // namespace cap
