@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ Queue& queue() {
     if (!mkdtemp(root)) abort();
     setenv("SIPHON_QM_ROOT", root, 1);
     made.dir = std::string(root) + "/QM1/F";
-    if (std::system(("mkdir -p " + made.dir).c_str()) != 0) abort();
+    std::filesystem::create_directories(made.dir);
     MQLONG cc, rc;
     char name[48] = {};
     cap::localqm::conn(name, &made.h, &cc, &rc);

@@ -49,6 +49,8 @@ namespace fs = cap::platform;
 // A message file larger than the largest MQ message is not a message.
 constexpr std::size_t kMaxMessageLength = 100 * 1024 * 1024;
 constexpr std::size_t kNameLength = 48;
+// How often a waiting get looks at a queue it cannot watch.
+constexpr int kPollMilliseconds = 10;
 
 // ---------------------------------------------------------------------------
 // Reading and writing the caller's structures: never a byte beyond the
@@ -412,6 +414,7 @@ void refresh(Connection& c) {
     }
   }
   for (auto& [name, q] : c.queues) {
+    if (q->watch < 0) q->stale = true;
     if (!q->stale) continue;
     std::vector<fs::DirEntry> entries;
     q->names.clear();
@@ -470,10 +473,10 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
     fs::removeFile(hidden);
     return failed(MQRC_RESOURCE_PROBLEM);
   }
-  if (!c->watch.open()) {
-    fs::removeFile(c->ownerPath);
-    return failed(MQRC_RESOURCE_PROBLEM);
-  }
+  // Without a directory watch (the user's watches used up) the queues are
+  // listed at every call and a waiting get looks again every few
+  // milliseconds.
+  c->watch.open();
   std::lock_guard<std::mutex> g(g_tableMu);
   MQHCONN h = g_nextHandle++;
   if (g_nextHandle <= 0) g_nextHandle = 1;
@@ -797,7 +800,11 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
       if (left <= 0) break;
       remaining = static_cast<int>(left);
     }
-    c.watch.wait(remaining);
+    if (obj.queue->watch < 0) {
+      fs::sleepMilliseconds(remaining < 0 || remaining > kPollMilliseconds ? kPollMilliseconds : remaining);
+    } else {
+      c.watch.wait(remaining);
+    }
   }
   if (found == Found::Failed) return failed(MQRC_RESOURCE_PROBLEM);
   if (found == Found::Nothing) return failed(r.underCursor ? MQRC_NO_MSG_UNDER_CURSOR : MQRC_NO_MSG_AVAILABLE);

@@ -607,6 +607,37 @@ TEST_F(LocalQm, ASharedConnectionServesThreadsOneCallAtATime) {
   EXPECT_EQ(got, 2 * kEach);
 }
 
+TEST_F(LocalQm, PutOneOpensPutsAndCloses) {
+  Session s;
+  MQOD od = mqi::defaultOd();
+  mqi::setName(od.ObjectName, 48, "Q1");
+  MQMD md = mqi::defaultMd();
+  MQPMO pmo = mqi::defaultPmo();
+  char body[] = "put1";
+  put1(s.h, &od, &md, &pmo, 4, body, &s.cc, &s.rc);
+  EXPECT_EQ(s.cc, MQCC_OK);
+  mqi::setName(od.ObjectName, 48, "NO.SUCH.QUEUE");
+  put1(s.h, &od, &md, &pmo, 4, body, &s.cc, &s.rc);
+  EXPECT_EQ(s.rc, MQRC_UNKNOWN_OBJECT_NAME);
+  MQHOBJ q = s.open("Q1", kIn);
+  EXPECT_EQ(s.get(q).body, "put1");
+  EXPECT_EQ(s.get(q).rc, MQRC_NO_MSG_AVAILABLE);
+}
+
+TEST_F(LocalQm, AFileLargerThanTheLargestMessageIsLeftAlone) {
+  // A sparse file: its length says 101 MiB, nothing is read to find out.
+  {
+    std::ofstream big(queueDir() / "a.CAP");
+  }
+  stdfs::resize_file(queueDir() / "a.CAP", 101u << 20);
+  std::ofstream(queueDir() / "b.CAP") << "small";
+  Session s;
+  MQHOBJ q = s.open("Q1", kIn);
+  EXPECT_EQ(s.get(q).body, "small");
+  EXPECT_EQ(s.get(q).rc, MQRC_NO_MSG_AVAILABLE);
+  EXPECT_TRUE(stdfs::exists(queueDir() / "a.CAP"));
+}
+
 TEST_F(LocalQm, ANoBlockConnectionRefusesACallWhileAnotherRuns) {
   Session s("QM1", MQCNO_HANDLE_SHARE_NO_BLOCK);
   MQHOBJ q = s.open("Q1", kIn);

@@ -42,8 +42,6 @@ bool isDirectory(const std::string& path) {
 
 bool makeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || isDirectory(path); }
 
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
-
 bool removeDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 RenameResult renameNoReplace(const std::string& from, const std::string& to) {
@@ -286,6 +284,12 @@ std::int64_t steadyMilliseconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void sleepMilliseconds(int ms) {
+  timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
 }
 
 UtcNow utcNow() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/byte_view.h"
+#include "platform/durable_file.h"
 
 namespace cap::platform {
 
@@ -24,7 +25,7 @@ bool isDirectory(const std::string& path);
 // Creates the directory (mode 0777 less the umask); true when it exists
 // afterwards.
 bool makeDirectory(const std::string& path);
-bool removeFile(const std::string& path);
+// removeFile: platform/durable_file.h.
 bool removeDirectory(const std::string& path);
 
 // Renames `from` to `to` without ever replacing a file at `to`.
@@ -121,6 +122,7 @@ class DirectoryWatch {
 // Nanoseconds since 1970 (wall clock) and a steady clock in milliseconds.
 std::int64_t wallClockNanoseconds();
 std::int64_t steadyMilliseconds();
+void sleepMilliseconds(int ms);
 // The current UTC date and time.
 struct UtcNow {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
