@@ -23,7 +23,7 @@ namespace cap {
 namespace {
 
 constexpr int kExitUsage = 99;
-constexpr int kExitWriteFailed = 1;
+constexpr int kExitWriteFailed = 1;  // also: a failure without a reason code
 
 constexpr const char* kBanner = "MQSeries Message Get Utility Jul  2 2001\n";
 constexpr const char* kUsage[] = {
@@ -157,7 +157,7 @@ int Drain::run() {
   if (openReason != MQRC_NONE) line(format("MQOPEN ended with reason code %ld\n", static_cast<long>(openReason)));
   if (openCc == MQCC_FAILED) {
     line("unable to open queue for input\n");
-    exitCode_ = openReason;
+    exitCode_ = openReason != MQRC_NONE ? openReason : kExitWriteFailed;
   } else {
     // The target directory is held open from the start, so that a sync
     // reports every write-back failure of the files written into it.
@@ -213,7 +213,8 @@ void Drain::getLoop() {
     if (reason == MQRC_TRUNCATED_MSG_FAILED) cc = MQCC_FAILED;
     if (reason != MQRC_NONE) line(format("MQGET ended with reason code %ld\n", static_cast<long>(reason)));
     if (cc == MQCC_FAILED) {
-      exitCode_ = reason;
+      // A failed get without a reason still ends as a failure.
+      exitCode_ = reason != MQRC_NONE ? reason : kExitWriteFailed;
       break;
     }
     // The body is what the queue manager says it returned, within what the
