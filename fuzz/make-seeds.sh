@@ -16,7 +16,7 @@ corpus="${2:-$root/../shared/corpus}"
 [ -d "$corpus" ] || corpus=""
 
 mkdir -p "$out"
-for h in print_message_fuzz parser_idoc_fuzz pos_log_fuzz xml_fuzz summary_fuzz localqm_read_fuzz; do
+for h in print_message_fuzz parser_idoc_fuzz pos_log_fuzz xml_fuzz summary_fuzz localqm_read_fuzz capload_read_fuzz; do
   rm -rf "${out:?}/$h"
   mkdir -p "$out/$h"
 done
@@ -92,6 +92,11 @@ for f in "${inputs[@]}"; do cp "$f" "$out/summary_fuzz/$(basename "$f")"; done
 # localqm_read_fuzz: every capture file as a message file, as it is (no
 # selector byte).
 for f in "$root"/samples/*.CAP; do cp "$f" "$out/localqm_read_fuzz/$(basename "$f")"; done
+
+# capload_read_fuzz: every capture file as it is, with and without -a.
+for f in "$root"/samples/*.CAP; do
+  for sel in 00 01; do seed capload_read_fuzz "$sel-$(basename "$f")" "$sel" "$f"; done
+done
 
 for h in "$out"/*/; do
   echo "$(basename "$h"): $(find "$h" -type f | wc -l) seeds"

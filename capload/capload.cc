@@ -1,0 +1,290 @@
+// The capload program: command line, the capture files of the patterns in
+// name order, the message each file makes, and the units of work that put
+// them onto the queue.
+#include "capload/capload.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+
+#include "capture/capture_file.h"
+#include "platform/platform.h"
+
+namespace cap {
+namespace {
+
+constexpr int kExitUsage = 99;
+constexpr int kExitUnreadable = 1;
+
+constexpr const char* kBanner = "MQSeries Message Put Utility Jul  2 2001\n";
+constexpr const char* kUsage[] = {
+    "Required parameter missing!\n",
+    "\nSyntax:  Capload QueueName FileName.cap... [-m:QueueManager] [-a]",
+    "\n         QueueName Queue to put the messages on.",
+    "\n         FileName.cap Capture files to put, one message each (* and ? as wildcards).",
+    "\n         -m  QueueManager",
+    "\n         -a  AllContext - keep the identity and origin context of the files",
+    "\n",
+};
+
+constexpr MQLONG kOpenOptions = MQOO_OUTPUT | MQOO_FAIL_IF_QUIESCING;  // 8208
+
+// The fields of the descriptor that a put takes from its caller, and the
+// context groups that only set-all-context keeps.
+constexpr const MdField* kCarriedFields[] = {
+    &mdField("Report"),       &mdField("MsgType"),     &mdField("Expiry"),         &mdField("Feedback"),
+    &mdField("Encoding"),     &mdField("CodedCharSetId"), &mdField("Format"),      &mdField("Priority"),
+    &mdField("Persistence"),  &mdField("MsgId"),       &mdField("CorrelId"),       &mdField("ReplyToQ"),
+    &mdField("ReplyToQMgr"),  &mdField("GroupId"),     &mdField("MsgSeqNumber"),   &mdField("Offset"),
+    &mdField("MsgFlags"),     &mdField("OriginalLength"),
+};
+constexpr const MdField* kContextFields[] = {
+    // identity context
+    &mdField("UserIdentifier"), &mdField("AccountingToken"), &mdField("ApplIdentityData"),
+    // origin context
+    &mdField("PutApplType"), &mdField("PutApplName"), &mdField("PutDate"), &mdField("PutTime"),
+    &mdField("ApplOriginData"),
+};
+
+void copyField(Mqmd& to, const Mqmd& from, const MdField& f) {
+  for (std::uint32_t i = 0; i < f.width; ++i) to[f.offset + i] = from[f.offset + i];
+}
+
+// The process exit status of a code: its low 8 bits, 1 when a code that is
+// not 0 would become 0 that way.
+int exitStatusOf(long code) {
+  if (code == 0) return 0;
+  int low = static_cast<int>(code & 0xff);
+  return low == 0 ? 1 : low;
+}
+
+// The paths of a pattern's matches, in name order; a pattern that matches
+// nothing stands for itself (and fails to be read).
+void addMatches(const std::string& pattern, std::vector<std::string>& paths) {
+  std::vector<std::string> names = platform::expandPattern(pattern);
+  if (names.empty()) {
+    paths.push_back(pattern);
+    return;
+  }
+  const std::string prefix = platform::directoryPrefix(pattern);
+  for (const std::string& name : names) paths.push_back(prefix + name);
+}
+
+// Why a file cannot be put, or "" when it was read whole.
+std::string readFailure(const platform::FileData& file) {
+  switch (file.status) {
+    case platform::FileData::Ok:
+      break;
+    case platform::FileData::CannotOpen:
+      return "it cannot be opened as a file";
+    case platform::FileData::NoMemory:
+      return "it is too large to be held in memory";
+    case platform::FileData::ReadError:
+      return "reading it failed";
+  }
+  // A message length is an MQLONG: a body beyond it cannot be put.
+  if (file.size > static_cast<std::size_t>(std::numeric_limits<MQLONG>::max()))
+    return "it is too large for one message";
+  return "";
+}
+
+struct LoadedFile {
+  std::string path;
+  platform::FileData data;
+};
+
+// One run of capload after its command line is read.
+class Load {
+ public:
+  Load(const CaploadOptions& o, const mqi::MqApi& api, CaploadIo io, PutBatchLimits limits)
+      : o_(o), api_(api), io_(io), limits_(limits) {}
+
+  int run();
+
+ private:
+  void line(const std::string& text) { io_.console.write(text); }
+  void putLoop();
+  // Reads the next batch's files whole; false when one cannot be read (the
+  // run then stops with nothing of this batch put).
+  bool readBatch(std::vector<LoadedFile>& batch);
+  // Puts a batch and commits it; false when a put or the commit failed.
+  bool putBatch(const std::vector<LoadedFile>& batch);
+
+  const CaploadOptions& o_;
+  const mqi::MqApi& api_;
+  CaploadIo io_;
+  PutBatchLimits limits_;
+
+  std::vector<std::string> paths_;
+  std::size_t next_ = 0;  // the next path to read
+  MQHCONN hconn_ = MQHC_DEF_HCONN;
+  MQHOBJ hobj_ = MQHO_NONE;
+  long committed_ = 0;
+  long exitCode_ = 0;
+};
+
+int Load::run() {
+  for (const std::string& pattern : o_.patterns) addMatches(pattern, paths_);
+
+  line(format("Connect to queue manager %s\n", o_.queueManager.c_str()));
+  MQCHAR qmName[MQ_Q_MGR_NAME_LENGTH] = {};
+  mqi::setName(qmName, sizeof qmName, o_.queueManager);
+  MQLONG connCc = MQCC_OK, connReason = MQRC_NONE;
+  api_.conn(qmName, &hconn_, &connCc, &connReason);
+  if (connCc == MQCC_FAILED) {
+    line(format("MQCONN ended with reason code %ld\n", static_cast<long>(connReason)));
+    return exitStatusOf(connReason);
+  }
+
+  MQOD od = mqi::defaultOd();
+  mqi::setName(od.ObjectName, sizeof od.ObjectName, o_.queue);
+  line(format("target put queue is %s\n", o_.queue.substr(0, sizeof od.ObjectName).c_str()));
+  MQLONG openCc = MQCC_OK, openReason = MQRC_NONE;
+  const MQLONG options = kOpenOptions | (o_.allContext ? MQOO_SET_ALL_CONTEXT : 0);
+  api_.open(hconn_, &od, options, &hobj_, &openCc, &openReason);
+  if (openReason != MQRC_NONE) line(format("MQOPEN ended with reason code %ld\n", static_cast<long>(openReason)));
+  if (openCc == MQCC_FAILED) {
+    line("unable to open queue for output\n");
+    exitCode_ = openReason != MQRC_NONE ? openReason : kExitUnreadable;
+  } else {
+    putLoop();
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    api_.close(hconn_, &hobj_, MQCO_NONE, &cc, &reason);
+    if (reason != MQRC_NONE) line(format("MQCLOSE ended with reason code %ld\n", static_cast<long>(reason)));
+  }
+  if (connReason != MQRC_ALREADY_CONNECTED) {
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    api_.disc(&hconn_, &cc, &reason);
+    if (reason != MQRC_NONE) line(format("MQDISC ended with reason code %ld\n", static_cast<long>(reason)));
+  }
+  line(format("%ld Messages put to queue.\n", committed_));
+  return exitStatusOf(exitCode_);
+}
+
+void Load::putLoop() {
+  while (next_ < paths_.size()) {
+    std::vector<LoadedFile> batch;
+    if (!readBatch(batch)) return;
+    if (!putBatch(batch)) return;
+  }
+}
+
+bool Load::readBatch(std::vector<LoadedFile>& batch) {
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t bytes = 0;
+  while (next_ < paths_.size() && static_cast<long>(batch.size()) < limits_.messages) {
+    LoadedFile file{paths_[next_++], platform::readWholeFile(paths_[next_ - 1])};
+    const std::string why = readFailure(file.data);
+    if (!why.empty()) {
+      // Nothing of this batch has been put: the batches before it stay.
+      io_.console.flush();
+      io_.error.write(format("Unable to read %s: %s; %zu message%s of its batch not put\n", file.path.c_str(),
+                             why.c_str(), batch.size(), batch.size() == 1 ? "" : "s"));
+      exitCode_ = kExitUnreadable;
+      return false;
+    }
+    bytes += file.data.size;
+    batch.push_back(std::move(file));
+    if (bytes >= limits_.bytes) break;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limits_.milliseconds)) break;
+  }
+  return true;
+}
+
+bool Load::putBatch(const std::vector<LoadedFile>& batch) {
+  MQPMO pmo = mqi::defaultPmo();
+  const MQLONG putOptions = MQPMO_SYNCPOINT | MQPMO_FAIL_IF_QUIESCING |
+                            (o_.allContext ? MQPMO_SET_ALL_CONTEXT : MQPMO_DEFAULT_CONTEXT);
+  for (const LoadedFile& file : batch) {
+    MessageToPut m = messageFromCapture(MutableBytes(file.data.bytes.get(), file.data.size), o_.allContext);
+    pmo.Options = putOptions;
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    // The call takes the body as input only.
+    void* body = const_cast<char*>(m.body.chars().data());
+    api_.put(hconn_, hobj_, m.md.data(), &pmo, static_cast<MQLONG>(m.body.size()), body, &cc, &reason);
+    if (reason != MQRC_NONE) line(format("MQPUT ended with reason code %ld\n", static_cast<long>(reason)));
+    if (cc == MQCC_FAILED) {
+      // The batch's earlier puts are taken back with it.
+      MQLONG backCc = MQCC_OK, backReason = MQRC_NONE;
+      api_.back(hconn_, &backCc, &backReason);
+      if (backReason != MQRC_NONE) line(format("MQBACK ended with reason code %ld\n", static_cast<long>(backReason)));
+      exitCode_ = reason != MQRC_NONE ? reason : kExitUnreadable;
+      return false;
+    }
+    line(file.path + "\n");
+  }
+  MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+  api_.cmit(hconn_, &cc, &reason);
+  if (cc != MQCC_OK) {
+    line(format("MQCMIT ended with reason code %ld\n", static_cast<long>(reason)));
+    exitCode_ = reason != MQRC_NONE ? reason : kExitUnreadable;
+    return false;
+  }
+  committed_ += static_cast<long>(batch.size());
+  return true;
+}
+
+}  // namespace
+
+CaploadParse parseCaploadArguments(const std::vector<std::string>& args, CaploadOptions& o) {
+  if (args.empty()) return CaploadParse::MissingArgument;
+  o.queue = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.empty() || a[0] != '-') {
+      o.patterns.push_back(a);  // "/..." is a path
+      continue;
+    }
+    const char letter = a.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(a[1]))) : '\0';
+    std::string value = a.size() > 2 ? a.substr(2) : std::string();
+    if (!value.empty() && value[0] == ':') value.erase(0, 1);
+    switch (letter) {
+      case 'm':
+        // The next-argument rule: an empty value takes the next argument
+        // when that is not an option.
+        if (value.empty() && i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-')) value = args[++i];
+        o.queueManager = value;
+        break;
+      case 'a':
+        o.allContext = true;
+        break;
+      default:
+        break;  // other letters are ignored
+    }
+  }
+  return o.patterns.empty() ? CaploadParse::MissingArgument : CaploadParse::Ok;
+}
+
+MessageToPut messageFromCapture(MutableBytes file, bool allContext) {
+  CaptureParts parts = splitCapture(file);
+  MessageToPut m;
+  m.md = defaultDescriptor();
+  mdSetInt(m.md, md::Version, MQMD_VERSION_2);
+  for (const MdField* f : kCarriedFields) copyField(m.md, parts.md, *f);
+  if (allContext)
+    for (const MdField* f : kContextFields) copyField(m.md, parts.md, *f);
+  m.body = parts.body.view();
+  return m;
+}
+
+int runCapload(const std::vector<std::string>& args, const CaploadApiSource& api, CaploadIo io,
+               PutBatchLimits limits) {
+  io.console.write(kBanner);
+  CaploadOptions options;
+  if (parseCaploadArguments(args, options) == CaploadParse::MissingArgument) {
+    for (const char* part : kUsage) io.console.write(part);
+    return kExitUsage;
+  }
+  std::string why;
+  const mqi::MqApi* calls = api(why);
+  if (!calls) {
+    io.console.flush();
+    io.error.write(why + "\n");
+    return kExitUnreadable;
+  }
+  Load load(options, *calls, io, limits);
+  return load.run();
+}
+
+}  // namespace cap

@@ -1,0 +1,84 @@
+// capload: puts capture files back onto a queue, one message per file, in
+// the order of their names, through the MQ interface (a loaded MQ library
+// or the built-in local queue manager).
+//
+// Each message carries the descriptor of its file; the context is the
+// queue manager's unless -a keeps the file's identity and origin context.
+// Messages are put under syncpoint in batches; every file of a batch is
+// read whole before the batch's first put, so a file that cannot be read
+// stops the run with nothing of its batch on the queue, while the batches
+// committed before it stay.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/byte_view.h"
+#include "base/report.h"
+#include "mq/mqmd.h"
+#include "mqi/mq_api.h"
+
+namespace cap {
+
+struct CaploadOptions {
+  std::string queue;                  // the first argument, always
+  std::vector<std::string> patterns;  // the plain arguments after it
+  std::string queueManager;           // -m; "" the default queue manager
+  bool allContext = false;            // -a
+};
+
+enum class CaploadParse { Ok, MissingArgument };
+
+// Reads the command line (without the program name). The first argument is
+// the queue name; an option begins with "-" and is chosen by its second
+// character in either letter case (other letters are ignored); the -m value
+// follows the letter directly or after a colon, and an empty one takes the
+// next argument when that does not begin with "-". Every other argument is
+// a pattern. A queue without any pattern is a missing argument.
+CaploadParse parseCaploadArguments(const std::vector<std::string>& args, CaploadOptions& options);
+
+// What one capture file puts: the MQMD (version 2) and the body.
+struct MessageToPut {
+  alignas(8) Mqmd md{};
+  ByteView body;
+};
+
+// The message a capture file's bytes make. The descriptor is the file's
+// (or the default descriptor for a body alone), as Version 2, with every
+// field a put takes from its caller: Report, MsgType, Expiry, Feedback,
+// Encoding, CodedCharSetId, Format, Priority, Persistence, MsgId,
+// CorrelId, ReplyToQ, ReplyToQMgr, GroupId, MsgSeqNumber, Offset,
+// MsgFlags and OriginalLength. The identity and origin context come from
+// the file only with `allContext`; otherwise they are left as the default
+// descriptor holds them, for the queue manager to set. BackoutCount is 0.
+// The body is viewed in place in `file`.
+MessageToPut messageFromCapture(MutableBytes file, bool allContext);
+
+// Batch bounds: a unit of work ends after this many messages, once reading
+// its files has taken this long, or once its files hold this many bytes
+// (at least one file a batch, however large).
+struct PutBatchLimits {
+  long messages = 200;
+  long milliseconds = 1000;
+  std::size_t bytes = std::size_t{64} << 20;
+};
+
+// Where capload writes: `console` is standard output, `error` standard
+// error.
+struct CaploadIo {
+  Sink& console;
+  Sink& error;
+};
+
+// Finds the MQ calls to use: null with a reason when they cannot be had.
+using CaploadApiSource = std::function<const mqi::MqApi*(std::string& why)>;
+
+// Runs capload; returns the exit code as the process should end with it:
+// 99 for a missing argument, 1 for a file that cannot be read, an MQ reason
+// in its low 8 bits (1 when those are 0), else 0.
+int runCapload(const std::vector<std::string>& args, const CaploadApiSource& api, CaploadIo io,
+               PutBatchLimits limits = PutBatchLimits());
+
+}  // namespace cap

@@ -1,0 +1,384 @@
+// The built capload against the local queue manager in a fresh root, once
+// with the queue manager built in and once loaded through
+// SIPHON_MQI_LIBRARY from its shared library: the command line, the
+// descriptor each message carries, the context, and the failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "mq/mqmd.h"
+#include "platform/platform.h"
+#include "tests/run_program.h"
+#include "tests/temp_files.h"
+
+namespace cap {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunResult;
+
+const std::string kBanner = "MQSeries Message Put Utility Jul  2 2001\n";
+const std::string kUsage =
+    "Required parameter missing!\n"
+    "\nSyntax:  Capload QueueName FileName.cap... [-m:QueueManager] [-a]"
+    "\n         QueueName Queue to put the messages on."
+    "\n         FileName.cap Capture files to put, one message each (* and ? as wildcards)."
+    "\n         -m  QueueManager"
+    "\n         -a  AllContext - keep the identity and origin context of the files"
+    "\n";
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The messages of a queue (or any directory): its files whose names do not
+// begin with ".", in name order.
+std::vector<fs::path> visibleFiles(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file() && e.path().filename().string()[0] != '.') out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Stored {
+  Mqmd md{};
+  std::string body;
+};
+// A message file of the local queue manager: descriptor and body.
+Stored stored(const fs::path& p) {
+  std::string bytes = readFile(p);
+  std::vector<std::uint8_t> buf(bytes.begin(), bytes.end());
+  CaptureParts parts = splitCapture(MutableBytes(buf.data(), buf.size()));
+  EXPECT_TRUE(parts.hasDescriptor) << p;
+  return Stored{parts.md, std::string(parts.body.view().chars())};
+}
+
+const MdField& field(const std::string& name) {
+  for (const MdField& f : kMqmdFields)
+    if (name == f.name) return f;
+  ADD_FAILURE() << "no field " << name;
+  return kMqmdFields[0];
+}
+std::string bytesOf(const Mqmd& m, const std::string& name) { return std::string(mdBytes(m, field(name)).chars()); }
+std::string padded(const std::string& text, std::size_t width, char pad) {
+  return (text + std::string(width, pad)).substr(0, width);
+}
+
+// A descriptor as a queue manager hands it out, with a value of its own in
+// every field that a put carries or a context holds.
+Mqmd sampleDescriptor() {
+  Mqmd d = defaultDescriptor();
+  mdSetInt(d, md::Version, 2);
+  mdSetInt(d, field("Report"), 0x0E000000);
+  mdSetInt(d, md::MsgType, 1);
+  mdSetInt(d, md::Expiry, 36000);
+  mdSetInt(d, field("Feedback"), 275);
+  mdSetInt(d, md::Encoding, 273);
+  mdSetInt(d, md::CodedCharSetId, 500);
+  mdSetChars(d, md::Format, "MQHRF2  ");
+  mdSetInt(d, md::Priority, 7);
+  mdSetInt(d, md::Persistence, 1);
+  mdSetChars(d, md::MsgId, "MSGID-0123456789-ABCDEF");
+  mdSetChars(d, md::CorrelId, "CORREL-ZYX");
+  mdSetChars(d, field("ReplyToQ"), "REPLY.QUEUE");
+  mdSetChars(d, field("ReplyToQMgr"), "QMREPLY");
+  mdSetChars(d, field("UserIdentifier"), "sapuser     ");
+  mdSetChars(d, field("AccountingToken"), "\x16\x01\x05\x15token");
+  mdSetChars(d, field("ApplIdentityData"), "identity data");
+  mdSetInt(d, md::PutApplType, 28);
+  mdSetChars(d, field("PutApplName"), "SAP R/3 gateway");
+  mdSetChars(d, md::PutDate, "20010702");
+  mdSetChars(d, md::PutTime, "13454512");
+  mdSetChars(d, field("ApplOriginData"), "ORIG");
+  mdSetChars(d, field("GroupId"), "GROUP-42");
+  mdSetInt(d, md::MsgSeqNumber, 3);
+  mdSetInt(d, field("Offset"), 4096);
+  mdSetInt(d, field("MsgFlags"), 0x10);
+  mdSetInt(d, md::OriginalLength, 8192);
+  return d;
+}
+
+const char* const kCarried[] = {"Report",   "MsgType",     "Expiry",      "Feedback",     "Encoding", "CodedCharSetId",
+                                "Format",   "Priority",    "Persistence", "MsgId",        "CorrelId", "ReplyToQ",
+                                "ReplyToQMgr", "GroupId", "MsgSeqNumber", "Offset",       "MsgFlags", "OriginalLength"};
+
+enum class Calls { BuiltIn, Library };
+
+class CaploadProgram : public ::testing::TestWithParam<Calls> {
+ protected:
+  fs::path queueDir(const std::string& queue = "Q1", const std::string& qm = "QM1") const { return root / qm / queue; }
+
+  void SetUp() override {
+    fs::create_directories(queueDir());
+    fs::create_directories(files);
+    fs::create_directories(work);
+  }
+
+  fs::path capture(const std::string& name, const Mqmd* md, const std::string& body) {
+    std::string bytes = md ? std::string(mdView(*md).chars()) + body : body;
+    testing::writeFile(files / name, bytes);
+    return files / name;
+  }
+
+  std::vector<std::string> env() const {
+    std::vector<std::string> e{"SIPHON_QM_ROOT=" + root.string(), "TZ=UTC"};
+    if (GetParam() == Calls::Library) e.push_back("SIPHON_MQI_LIBRARY=" + testing::builtProgram("libmqm_r.so"));
+    return e;
+  }
+  RunResult capload(std::vector<std::string> args) {
+    testing::RunOptions o;
+    o.program = testing::builtProgram("capload");
+    o.args = std::move(args);
+    o.env = env();
+    o.workDir = work.string();
+    return testing::runProgram(o);
+  }
+  static std::string head(const std::string& qm = "", const std::string& q = "Q1") {
+    return kBanner + "Connect to queue manager " + qm + "\ntarget put queue is " + q + "\n";
+  }
+
+  testing::TempDir temp{"capload-program"};
+  fs::path root = temp.path() / "qmroot";
+  fs::path files = temp.path() / "files";
+  fs::path work = temp.path() / "work";
+};
+
+TEST_P(CaploadProgram, WithoutQueueOrPatternWritesTheUsage) {
+  for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"Q1"},
+                                        std::vector<std::string>{"Q1", "-a", "-m", "QM1"}}) {
+    RunResult r = capload(args);
+    EXPECT_EQ(r.exitCode, 99);
+    EXPECT_EQ(r.out, kBanner + kUsage);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_TRUE(visibleFiles(queueDir()).empty());
+}
+
+TEST_P(CaploadProgram, PutsTheMatchesOfEachPatternInNameOrder) {
+  fs::create_directories(queueDir("Q2", "QM2"));
+  capture("b.CAP", nullptr, "second");
+  capture("a.CAP", nullptr, "first");
+  capture("c.TXT", nullptr, "not matched");
+  capture("z.CAP", nullptr, "third, named on its own");
+  // Without a directory part a pattern is looked up in the working
+  // directory, and its paths begin with that directory.
+  testing::writeFile(work / "w.CAP", "fourth");
+  RunResult r = capload({"Q2", (files / "?.CAP").string(), "-m", "QM2", (files / "z.CAP").string(), "w.CAP"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string cwd = fs::canonical(work).string() + "/";
+  EXPECT_EQ(r.out, head("QM2", "Q2") + (files / "a.CAP").string() + "\n" + (files / "b.CAP").string() + "\n" +
+                       (files / "z.CAP").string() + "\n" + (files / "z.CAP").string() + "\n" + cwd + "w.CAP\n" +
+                       "5 Messages put to queue.\n");
+  EXPECT_EQ(r.err, "");
+  std::vector<fs::path> queued = visibleFiles(queueDir("Q2", "QM2"));
+  std::vector<std::string> bodies;
+  for (const fs::path& p : queued) bodies.push_back(stored(p).body);
+  EXPECT_EQ(bodies, (std::vector<std::string>{"first", "second", "third, named on its own", "third, named on its own",
+                                              "fourth"}));
+}
+
+TEST_P(CaploadProgram, CarriesTheDescriptorAndTakesTheQueueManagersContext) {
+  const Mqmd file = sampleDescriptor();
+  capture("m.CAP", &file, "<order/>");
+  RunResult r = capload({"Q1", (files / "m.CAP").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<fs::path> queued = visibleFiles(queueDir());
+  ASSERT_EQ(queued.size(), 1u);
+  Stored s = stored(queued[0]);
+  EXPECT_EQ(s.body, "<order/>");
+  for (const char* name : kCarried) EXPECT_EQ(bytesOf(s.md, name), bytesOf(file, name)) << name;
+  EXPECT_EQ(mdInt(s.md, md::Version), 2);
+  // Identity and origin context as the queue manager sets them.
+  EXPECT_EQ(bytesOf(s.md, "UserIdentifier"), padded(platform::effectiveUserName(), 12, ' '));
+  EXPECT_EQ(bytesOf(s.md, "AccountingToken"), std::string(32, '\0'));
+  EXPECT_EQ(bytesOf(s.md, "ApplIdentityData"), std::string(32, ' '));
+  EXPECT_EQ(mdInt(s.md, md::PutApplType), 6);
+  EXPECT_EQ(bytesOf(s.md, "PutApplName"), padded("capload", 28, ' '));
+  EXPECT_NE(bytesOf(s.md, "PutDate"), "20010702");
+  EXPECT_EQ(bytesOf(s.md, "ApplOriginData"), "    ");
+}
+
+TEST_P(CaploadProgram, AllContextKeepsTheWholeDescriptor) {
+  const Mqmd file = sampleDescriptor();
+  capture("m.CAP", &file, "<order/>");
+  RunResult r = capload({"Q1", "-a", (files / "m.CAP").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<fs::path> queued = visibleFiles(queueDir());
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(readFile(queued[0]), readFile(files / "m.CAP"));
+}
+
+TEST_P(CaploadProgram, ABodyAloneGoesWithTheDefaultDescriptor) {
+  // A file shorter than a descriptor that begins with "MD" is a body too.
+  capture("a.CAP", nullptr, "plain body");
+  capture("b.CAP", nullptr, "MD but short");
+  RunResult r = capload({"Q1", (files / "*.CAP").string(), "-a"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<fs::path> queued = visibleFiles(queueDir());
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(stored(queued[0]).body, "plain body");
+  EXPECT_EQ(stored(queued[1]).body, "MD but short");
+  for (const fs::path& p : queued) {
+    Stored s = stored(p);
+    // The defaults as the queue resolves them, and a new message id.
+    EXPECT_EQ(mdInt(s.md, md::Priority), 0);
+    EXPECT_EQ(mdInt(s.md, md::Persistence), 0);
+    EXPECT_EQ(mdInt(s.md, md::MsgType), 8);
+    EXPECT_EQ(mdInt(s.md, md::Expiry), -1);
+    EXPECT_EQ(mdInt(s.md, md::Encoding), 546);
+    EXPECT_EQ(bytesOf(s.md, "Format"), "        ");
+    EXPECT_EQ(mdInt(s.md, md::MsgSeqNumber), 1);
+    EXPECT_EQ(mdInt(s.md, md::OriginalLength), -1);
+    EXPECT_NE(bytesOf(s.md, "MsgId"), std::string(24, '\0'));
+    EXPECT_EQ(bytesOf(s.md, "CorrelId"), std::string(24, '\0'));
+    EXPECT_EQ(bytesOf(s.md, "PutDate"), std::string(8, '\0'));  // the default's context, kept by -a
+  }
+  EXPECT_NE(bytesOf(stored(queued[0]).md, "MsgId"), bytesOf(stored(queued[1]).md, "MsgId"));
+}
+
+TEST_P(CaploadProgram, AFileThatCannotBeReadStopsTheRunAndCommittedBatchesStay) {
+  // 205 files; the 203rd is a directory. The first batch (200 files) is
+  // committed; the second holds two files read whole before the one that
+  // fails, and none of them reaches the queue.
+  std::string expected = head();
+  for (int i = 0; i < 205; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%04d.CAP", i);
+    if (i == 202) {
+      fs::create_directories(files / name);
+      continue;
+    }
+    capture(name, nullptr, "message " + std::to_string(i));
+    if (i < 200) expected += (files / name).string() + "\n";
+  }
+  RunResult r = capload({"Q1", (files / "m*.CAP").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, expected + "200 Messages put to queue.\n");
+  EXPECT_EQ(r.err, "Unable to read " + (files / "m0202.CAP").string() +
+                       ": it cannot be opened as a file; 2 messages of its batch not put\n");
+  std::vector<fs::path> queued = visibleFiles(queueDir());
+  ASSERT_EQ(queued.size(), 200u);
+  EXPECT_EQ(stored(queued.front()).body, "message 0");
+  EXPECT_EQ(stored(queued.back()).body, "message 199");
+  // Nothing of the failed batch waits uncommitted either.
+  EXPECT_EQ(std::count_if(fs::recursive_directory_iterator(queueDir()), fs::recursive_directory_iterator(),
+                          [](const fs::directory_entry& e) { return e.is_regular_file(); }),
+            200 + (fs::exists(queueDir() / ".seq") ? 1 : 0));
+}
+
+TEST_P(CaploadProgram, AnUnknownQueueEndsWith2085) {
+  capture("a.CAP", nullptr, "x");
+  RunResult r = capload({"NO.SUCH.QUEUE", (files / "a.CAP").string()});
+  EXPECT_EQ(r.exitCode, 2085 & 0xff);  // 37
+  EXPECT_EQ(r.out, head("", "NO.SUCH.QUEUE") +
+                       "MQOPEN ended with reason code 2085\nunable to open queue for output\n0 Messages put to queue.\n");
+}
+
+TEST_P(CaploadProgram, AnUnknownQueueManagerEndsWith2059) {
+  capture("a.CAP", nullptr, "x");
+  RunResult r = capload({"Q1", (files / "a.CAP").string(), "-m:NOQM"});
+  EXPECT_EQ(r.exitCode, 2059 & 0xff);  // 11
+  EXPECT_EQ(r.out, kBanner + "Connect to queue manager NOQM\nMQCONN ended with reason code 2059\n");
+  EXPECT_TRUE(visibleFiles(queueDir()).empty());
+}
+
+// Round trip: siphon drains a queue holding every kind of sample message,
+// each with a descriptor; capload puts the capture files back; siphon
+// drains again. The second captures are the first ones byte for byte, but
+// for the identity and origin context without -a.
+class CaploadRoundTrip : public CaploadProgram {
+ protected:
+  void fillWithSamples() {
+    std::vector<fs::path> samples = visibleFiles(fs::path(SOURCE_DIR) / "samples");
+    int n = 0;
+    for (const fs::path& p : samples) {
+      if (p.extension() != ".CAP") continue;
+      std::string bytes = readFile(p);
+      if (bytes.size() < kMqmdLength || bytes.compare(0, 2, "MD") != 0) {
+        // A body alone gets a descriptor of its own, as a queue manager
+        // hands it out.
+        Mqmd d = sampleDescriptor();
+        mdSetChars(d, md::MsgId, "SAMPLE-" + std::to_string(n));
+        mdSetInt(d, md::Priority, n % 10);
+        mdSetInt(d, md::Persistence, n % 2);
+        mdSetInt(d, md::MsgSeqNumber, n + 1);
+        bytes = std::string(mdView(d).chars()) + bytes;
+      }
+      char name[16];
+      std::snprintf(name, sizeof name, "m%04d", n++);
+      testing::writeFile(queueDir() / name, bytes);
+    }
+    count = n;
+    ASSERT_GE(count, 10);
+  }
+  RunResult siphon(const fs::path& target) {
+    fs::create_directories(target);
+    testing::RunOptions o;
+    o.program = testing::builtProgram("siphon");
+    o.args = {"Q1", target.string()};
+    o.env = env();
+    o.workDir = work.string();
+    return testing::runProgram(o);
+  }
+  // Drains, puts back and drains again; the two sets of capture files.
+  void roundTrip(bool allContext, std::vector<fs::path>& first, std::vector<fs::path>& second) {
+    fillWithSamples();
+    RunResult r = siphon(temp.path() / "first");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::vector<std::string> args{"Q1", (temp.path() / "first" / "*.CAP").string()};
+    if (allContext) args.push_back("-a");
+    r = capload(args);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n" + std::to_string(count) + " Messages put to queue.\n"), std::string::npos) << r.out;
+    r = siphon(temp.path() / "second");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(visibleFiles(queueDir()).empty());
+    first = visibleFiles(temp.path() / "first");
+    second = visibleFiles(temp.path() / "second");
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(second.size(), first.size());
+  }
+  int count = 0;
+};
+
+TEST_P(CaploadRoundTrip, WithAllContextTheCapturesComeBackWhole) {
+  std::vector<fs::path> first, second;
+  roundTrip(true, first, second);
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(readFile(second[i]), readFile(first[i])) << first[i];
+}
+
+TEST_P(CaploadRoundTrip, WithoutItOnlyTheContextIsNew) {
+  std::vector<fs::path> first, second;
+  roundTrip(false, first, second);
+  const std::size_t from = field("UserIdentifier").offset;
+  const std::size_t to = field("ApplOriginData").offset + field("ApplOriginData").width;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    std::string a = readFile(first[i]), b = readFile(second[i]);
+    ASSERT_EQ(b.size(), a.size()) << first[i];
+    EXPECT_EQ(b.substr(0, from), a.substr(0, from)) << first[i];
+    EXPECT_EQ(b.substr(to), a.substr(to)) << first[i];
+    EXPECT_EQ(b.substr(from + field("PutApplName").offset - from, 7), "capload") << first[i];
+    EXPECT_NE(b.substr(from, to - from), a.substr(from, to - from)) << first[i];
+  }
+}
+
+std::string callsName(const ::testing::TestParamInfo<Calls>& c) {
+  return c.param == Calls::BuiltIn ? "BuiltIn" : "Library";
+}
+INSTANTIATE_TEST_SUITE_P(Calls, CaploadProgram, ::testing::Values(Calls::BuiltIn, Calls::Library), callsName);
+INSTANTIATE_TEST_SUITE_P(Calls, CaploadRoundTrip, ::testing::Values(Calls::BuiltIn, Calls::Library), callsName);
+
+}  // namespace
+}  // namespace cap

@@ -1,0 +1,31 @@
+// capload's entry point: the MQ calls are those of the library named by
+// SIPHON_MQI_LIBRARY, else those of the built-in local queue manager.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capload/capload.h"
+#include "localqm/select_api.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  cap::FileSink out(stdout);
+  cap::FileSink standardError(stderr);
+  cap::OrderedErrorSink err(standardError, out);
+  cap::mqi::MqApiLoad load;
+  auto source = [&load](std::string& why) -> const cap::mqi::MqApi* {
+    load = cap::localqm::chooseMqApi();
+    if (!load.api) {
+      why = load.error;
+      return nullptr;
+    }
+    return &*load.api;
+  };
+  int code = cap::runCapload(args, source, cap::CaploadIo{out, err});
+  out.flush();
+  if (!out.ok() && code == 0) {
+    std::fputs("Unable to write standard output\n", stderr);
+    code = 1;
+  }
+  return code;
+}
