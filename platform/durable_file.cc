@@ -143,6 +143,8 @@ DurableWrite replaceFile(const std::string& path, std::initializer_list<ByteView
   return out;
 }
 
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
 SyncedDirectory::~SyncedDirectory() {
   if (fd_ >= 0) close(fd_);
 }

@@ -40,6 +40,9 @@ DurableWrite createNewFile(const std::string& path, std::initializer_list<ByteVi
 DurableWrite replaceFile(const std::string& path, std::initializer_list<ByteView> parts,
                          const std::optional<FileTime>& times);
 
+// Removes a file; returns whether it is gone.
+bool removeFile(const std::string& path);
+
 // A directory held open so that the files written into it can be made
 // durable together.
 class SyncedDirectory {
