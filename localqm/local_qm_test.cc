@@ -197,6 +197,14 @@ TEST_F(LocalQm, MessagesComeInNameOrderAndPutsSortAfterEveryGeneratedName) {
   for (int i = 0; i < 5; ++i) s.put(q, "put " + std::to_string(i));
   std::vector<std::string> files = messageFiles();
   ASSERT_EQ(files.size(), 8u);  // the directory is listed here but is no message
+  // A put message is a capture file: the version 2 descriptor, the body.
+  std::ifstream first(queueDir() / files[0], std::ios::binary);
+  std::string bytes(400, '\0');
+  first.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(first.gcount()));
+  ASSERT_EQ(bytes.size(), 364u + 5u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("MD  \x02\0\0\0", 8));
+  EXPECT_EQ(bytes.substr(364), "put 0");
   std::vector<std::string> bodies;
   for (Got g = s.get(q); g.cc == MQCC_OK; g = s.get(q)) bodies.push_back(g.body);
   EXPECT_EQ(bodies, (std::vector<std::string>{"put 0", "put 1", "put 2", "put 3", "put 4", "first", "second"}));
