@@ -830,7 +830,8 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   // not fit stays under it for the retry with a larger buffer.
   if (r.browse && found == Found::Message) obj.cursor = name;
   if (r.browse && found == Found::Truncated && r.acceptTruncated) obj.cursor = name;
-  if (getUnder) obj.cursor.reset();
+  // A message got from under the cursor leaves the cursor where it was:
+  // the next BROWSE_NEXT goes on after it.
 
   ByteView stored = mdView(message.parts.md);
   stored.sub(8, mdIn->length - 8).copyTo(static_cast<std::uint8_t*>(mdp) + 8, mdIn->length - 8);

@@ -432,6 +432,7 @@ TEST_F(LocalQm, BrowseWalksTheQueueWithACursorPerHandleAndRemovesNothing) {
   EXPECT_EQ(s.get(q, MQGMO_BROWSE_FIRST).body, "one");
   EXPECT_EQ(s.get(q, MQGMO_MSG_UNDER_CURSOR).body, "one") << "the browsed message taken";
   EXPECT_EQ(s.get(q, MQGMO_MSG_UNDER_CURSOR).rc, MQRC_NO_MSG_UNDER_CURSOR);
+  EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT, 0, 1000).body, std::string(300, 'b')) << "browsing goes on after it";
   EXPECT_EQ(s.depth(q), 2);
 }
 
