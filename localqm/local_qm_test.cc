@@ -426,7 +426,11 @@ TEST_F(LocalQm, BrowseWalksTheQueueWithACursorPerHandleAndRemovesNothing) {
   Got big = s.get(q, MQGMO_BROWSE_NEXT, 0, 10);
   EXPECT_EQ(big.rc, MQRC_TRUNCATED_MSG_FAILED);
   EXPECT_EQ(big.length, 300);
-  EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT).body, std::string(300, 'b')) << "the retry browses the same message";
+  EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT).body, std::string(300, 'b')) << "a retry with BROWSE_NEXT browses it";
+  EXPECT_EQ(s.get(other, MQGMO_BROWSE_NEXT, 0, 10).rc, MQRC_TRUNCATED_MSG_FAILED);
+  EXPECT_EQ(s.get(other, MQGMO_BROWSE_MSG_UNDER_CURSOR, 0, 1000).body, std::string(300, 'b'))
+      << "so does one with BROWSE_MSG_UNDER_CURSOR";
+  EXPECT_EQ(s.get(other, MQGMO_BROWSE_NEXT).body, "three");
   EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT).body, "three");
   EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT).rc, MQRC_NO_MSG_AVAILABLE);
   EXPECT_EQ(s.get(q, MQGMO_BROWSE_FIRST).body, "one");
