@@ -674,20 +674,26 @@ TEST_F(LocalQm, ANoBlockConnectionRefusesACallWhileAnotherRuns) {
   Session s("QM1", MQCNO_HANDLE_SHARE_NO_BLOCK);
   MQHOBJ q = s.open("Q1", kIn);
   std::thread waiting([&] {
-    Session& shared = s;
     MQMD md = mqi::defaultMd();
     MQGMO gmo = mqi::defaultGmo();
     gmo.Options = MQGMO_WAIT;
-    gmo.WaitInterval = 600;
+    gmo.WaitInterval = MQWI_UNLIMITED;
     char buffer[8];
     MQLONG length, cc, rc;
-    localqm::get(shared.h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-    EXPECT_EQ(rc, MQRC_NO_MSG_AVAILABLE);
+    localqm::get(s.h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), "go");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Once the waiting get holds the connection, every other call on it is
+  // refused at once.
   MQLONG cc = -1, rc = -1;
-  localqm::cmit(s.h, &cc, &rc);
+  for (int i = 0; i < 500 && rc != MQRC_CALL_IN_PROGRESS; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    localqm::cmit(s.h, &cc, &rc);
+  }
   EXPECT_EQ(rc, MQRC_CALL_IN_PROGRESS);
+  EXPECT_EQ(cc, MQCC_FAILED);
+  Session other("QM1", MQCNO_HANDLE_SHARE_BLOCK);
+  other.put(other.open("Q1", MQOO_OUTPUT), "go");
   waiting.join();
   localqm::cmit(s.h, &cc, &rc);
   EXPECT_EQ(cc, MQCC_OK);
