@@ -69,7 +69,7 @@ struct Session {
     }
   }
   ~Session() {
-    if (h != MQHC_UNUSABLE_HCONN && cc != MQCC_FAILED) disc(&h, &cc, &rc);
+    if (h != MQHC_UNUSABLE_HCONN) disc(&h, &cc, &rc);
   }
   MQHOBJ open(const std::string& queue, MQLONG options) {
     MQOD od = mqi::defaultOd();
