@@ -33,11 +33,11 @@ constexpr MQLONG kOpenOptions = MQOO_OUTPUT | MQOO_FAIL_IF_QUIESCING;  // 8208
 // The fields of the descriptor that a put takes from its caller, and the
 // context groups that only set-all-context keeps.
 constexpr const MdField* kCarriedFields[] = {
-    &mdField("Report"),       &mdField("MsgType"),     &mdField("Expiry"),         &mdField("Feedback"),
-    &mdField("Encoding"),     &mdField("CodedCharSetId"), &mdField("Format"),      &mdField("Priority"),
-    &mdField("Persistence"),  &mdField("MsgId"),       &mdField("CorrelId"),       &mdField("ReplyToQ"),
-    &mdField("ReplyToQMgr"),  &mdField("GroupId"),     &mdField("MsgSeqNumber"),   &mdField("Offset"),
-    &mdField("MsgFlags"),     &mdField("OriginalLength"),
+    &mdField("Report"),      &mdField("MsgType"),        &mdField("Expiry"),       &mdField("Feedback"),
+    &mdField("Encoding"),    &mdField("CodedCharSetId"), &mdField("Format"),       &mdField("Priority"),
+    &mdField("Persistence"), &mdField("MsgId"),          &mdField("CorrelId"),     &mdField("ReplyToQ"),
+    &mdField("ReplyToQMgr"), &mdField("GroupId"),        &mdField("MsgSeqNumber"), &mdField("Offset"),
+    &mdField("MsgFlags"),    &mdField("OriginalLength"),
 };
 constexpr const MdField* kContextFields[] = {
     // identity context
