@@ -35,10 +35,12 @@ done
 bytes=$(du -sb "$work/q" | cut -f1)
 echo "$count captures of ${#kinds[@]} kinds (every sample with and without a descriptor), $bytes bytes"
 
-# Best wall time of one command, in seconds.
+# Best wall time of each, in seconds. cat gets its list of names ready made
+# (the shell's expansion is not timed); capview expands the pattern itself.
+files=("$work"/q/*.CAP)
 best_cat=999999 best_capview=999999
 for ((r = 0; r < runs; r++)); do
-  s=$(date +%s.%N); cat "$work"/q/*.CAP > /dev/null; e=$(date +%s.%N)
+  s=$(date +%s.%N); cat "${files[@]}" > /dev/null; e=$(date +%s.%N)
   best_cat=$(awk -v s="$s" -v e="$e" -v b="$best_cat" 'BEGIN { t = e - s; print (t < b ? t : b) }')
   s=$(date +%s.%N); "$capview" "$work/q/*.CAP" -s > /dev/null; e=$(date +%s.%N)
   best_capview=$(awk -v s="$s" -v e="$e" -v b="$best_capview" 'BEGIN { t = e - s; print (t < b ? t : b) }')
@@ -60,10 +62,14 @@ printf '%10s %10s %10s %14s\n' records MB seconds "us/record"
 for n in 25000 50000 100000; do
   "$work/idoc_gen" "$n" "$work/idoc_$n.CAP"
   size=$(stat -c %s "$work/idoc_$n.CAP")
-  s=$(date +%s.%N)
-  "$capview" "$work/idoc_$n.CAP" -s > "$work/out"
-  e=$(date +%s.%N)
-  awk -v n="$n" -v b="$size" -v s="$s" -v e="$e" \
-    'BEGIN { t = e - s; printf "%10d %10.1f %10.3f %14.3f\n", n, b / 1e6, t, t * 1e6 / n }'
+  best=999999
+  for ((r = 0; r < 3; r++)); do
+    s=$(date +%s.%N)
+    "$capview" "$work/idoc_$n.CAP" -s > "$work/out"
+    e=$(date +%s.%N)
+    best=$(awk -v s="$s" -v e="$e" -v b="$best" 'BEGIN { t = e - s; print (t < b ? t : b) }')
+  done
+  awk -v n="$n" -v b="$size" -v t="$best" \
+    'BEGIN { printf "%10d %10.1f %10.3f %14.3f\n", n, b / 1e6, t, t * 1e6 / n }'
   rm -f "$work/idoc_$n.CAP"
 done

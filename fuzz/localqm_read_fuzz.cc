@@ -17,29 +17,38 @@
 
 namespace {
 
+// The queue F of QM1 under a temporary root, opened once, removed when
+// the run ends.
 struct Queue {
+  Queue() {
+    char made[] = "/tmp/localqm-fuzz.XXXXXX";
+    if (!mkdtemp(made)) abort();
+    root = made;
+    setenv("SIPHON_QM_ROOT", made, 1);
+    dir = root + "/QM1/F";
+    std::filesystem::create_directories(dir);
+    MQLONG cc, rc;
+    char name[48] = {};
+    cap::localqm::conn(name, &h, &cc, &rc);
+    MQOD od = cap::mqi::defaultOd();
+    cap::mqi::setName(od.ObjectName, 48, "F");
+    cap::localqm::open(h, &od, MQOO_INPUT_AS_Q_DEF | MQOO_BROWSE, &o, &cc, &rc);
+    if (cc != MQCC_OK) abort();
+  }
+  ~Queue() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  Queue(const Queue&) = delete;
+  Queue& operator=(const Queue&) = delete;
+  std::string root;
   std::string dir;
   MQHCONN h = MQHC_UNUSABLE_HCONN;
   MQHOBJ o = MQHO_UNUSABLE_HOBJ;
 };
 
 Queue& queue() {
-  static Queue q = [] {
-    Queue made;
-    char root[] = "/tmp/localqm-fuzz.XXXXXX";
-    if (!mkdtemp(root)) abort();
-    setenv("SIPHON_QM_ROOT", root, 1);
-    made.dir = std::string(root) + "/QM1/F";
-    std::filesystem::create_directories(made.dir);
-    MQLONG cc, rc;
-    char name[48] = {};
-    cap::localqm::conn(name, &made.h, &cc, &rc);
-    MQOD od = cap::mqi::defaultOd();
-    cap::mqi::setName(od.ObjectName, 48, "F");
-    cap::localqm::open(made.h, &od, MQOO_INPUT_AS_Q_DEF | MQOO_BROWSE, &made.o, &cc, &rc);
-    if (cc != MQCC_OK) abort();
-    return made;
-  }();
+  static Queue q;
   return q;
 }
 

@@ -16,7 +16,7 @@ corpus="${2:-$root/../shared/corpus}"
 [ -d "$corpus" ] || corpus=""
 
 mkdir -p "$out"
-for h in print_message_fuzz parser_idoc_fuzz pos_log_fuzz xml_fuzz localqm_read_fuzz capload_read_fuzz; do
+for h in print_message_fuzz parser_idoc_fuzz pos_log_fuzz xml_fuzz summary_fuzz localqm_read_fuzz capload_read_fuzz; do
   rm -rf "${out:?}/$h"
   mkdir -p "$out/$h"
 done
@@ -84,6 +84,10 @@ for f in "$root"/samples/rfh_*.CAP ${corpus:+"$corpus"/mq/*.dat}; do
   body "$f" >"$tmp/body"
   seed xml_fuzz "03-$(basename "$f")" 03 "$tmp/body"
 done
+
+# summary_fuzz: every capture file and corpus body as it is (the harness
+# takes each input both as a capture file and as a bare body; no selector).
+for f in "${inputs[@]}"; do cp "$f" "$out/summary_fuzz/$(basename "$f")"; done
 
 # localqm_read_fuzz: every capture file as a message file, as it is (no
 # selector byte).

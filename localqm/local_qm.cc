@@ -436,6 +436,22 @@ std::string rootFromEnvironment() {
   return (home.empty() ? std::string(".") : home + "/.local/share") + "/siphon-qm";
 }
 
+// Removes the lock files of connections that are gone. A lock file is
+// given its visible name only once it is locked, so a visible one that can
+// be locked belongs to no live connection; what such a connection left in
+// a queue is still taken back at the queue's next open (a work directory
+// without its owner's lock file is an orphan).
+void pruneOwners(const std::string& owners, const std::string& self) {
+  std::vector<fs::DirEntry> entries;
+  if (!fs::listDirectory(owners, entries)) return;
+  for (const fs::DirEntry& e : entries) {
+    if (e.isDirectory || e.name[0] == '.' || e.name == self) continue;
+    std::string path = owners + "/" + e.name;
+    fs::FileHandle lock = fs::openRegularForReading(path);
+    if (lock.valid() && fs::tryLock(lock)) fs::removeFile(path);
+  }
+}
+
 bool heldByThisProcess(MQHCONN h) {
   std::lock_guard<std::mutex> g(g_tableMu);
   auto it = g_connections.find(h);
@@ -473,6 +489,7 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
     fs::removeFile(hidden);
     return failed(MQRC_RESOURCE_PROBLEM);
   }
+  pruneOwners(owners, c->owner);
   // Without a directory watch (the user's watches used up) the queues are
   // listed at every call and a waiting get looks again every few
   // milliseconds.

@@ -329,6 +329,25 @@ TEST_F(LocalQm, ClaimsOfAKilledProcessComeBackAtTheNextOpenButNotThoseOfALiveOne
   ::close(ready[1]);
 }
 
+TEST_F(LocalQm, LockFilesOfConnectionsThatAreGoneAreRemoved) {
+  auto ownerFiles = [&] {
+    std::size_t n = 0;
+    for (const auto& e : stdfs::directory_iterator(root.path() / "QM1" / ".owners"))
+      n += e.path().filename().string()[0] != '.';
+    return n;
+  };
+  pid_t child = forkChild([] {
+    Session s;
+    _exit(s.cc == MQCC_OK ? 0 : 1);  // dies without MQDISC
+  });
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(ownerFiles(), 1u);
+  Session s;
+  EXPECT_EQ(ownerFiles(), 1u) << "only the live connection's";
+}
+
 TEST_F(LocalQm, ProcessesSharingAQueueGetEachMessageOnceInOrder) {
   constexpr int kMessages = 400;
   {
