@@ -1,7 +1,9 @@
 // Fuzz harness: any bytes as a message file of the local queue manager,
-// browsed with a small buffer and then got. Whatever the bytes say, the
-// data length is the file's length less a descriptor that is wholly there,
-// the body comes back byte for byte, and the queue is empty afterwards.
+// browsed with a small buffer, got under syncpoint, backed out and got
+// again. Whatever the bytes say, the data length is the file's length less
+// a descriptor that is wholly there, the body and the descriptor come back
+// byte for byte (BackoutCount raised by one), and the queue is empty
+// afterwards.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -73,13 +75,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (length != static_cast<MQLONG>(bodyLength)) abort();
   if (bodyLength > static_cast<std::size_t>(small) ? rc != MQRC_TRUNCATED_MSG_FAILED : rc != MQRC_NONE) abort();
 
-  gmo.Options = MQGMO_NO_SYNCPOINT;
-  std::memset(md.MsgId, 0, sizeof md.MsgId);
-  std::memset(md.CorrelId, 0, sizeof md.CorrelId);
-  cap::localqm::get(q.h, q.o, &md, &gmo, static_cast<MQLONG>(buffer.size()), buffer.data(), &length, &cc, &rc);
-  if (cc != MQCC_OK || length != static_cast<MQLONG>(bodyLength)) abort();
-  if (bodyLength && std::memcmp(buffer.data(), data + (size - bodyLength), bodyLength) != 0) abort();
-  if (descriptor && std::memcmp(&md.Report, data + 8, MQMD_LENGTH_2 - 8) != 0) abort();
+  // Got under syncpoint and backed out: the message comes back with its
+  // BackoutCount raised (a file without a descriptor is given one).
+  auto getWhole = [&](MQLONG options) {
+    gmo.Options = options;
+    std::memset(md.MsgId, 0, sizeof md.MsgId);
+    std::memset(md.CorrelId, 0, sizeof md.CorrelId);
+    cap::localqm::get(q.h, q.o, &md, &gmo, static_cast<MQLONG>(buffer.size()), buffer.data(), &length, &cc, &rc);
+    if (cc != MQCC_OK || length != static_cast<MQLONG>(bodyLength)) abort();
+    if (bodyLength && std::memcmp(buffer.data(), data + (size - bodyLength), bodyLength) != 0) abort();
+  };
+  getWhole(MQGMO_SYNCPOINT);
+  cap::localqm::back(q.h, &cc, &rc);
+  if (cc != MQCC_OK) abort();
+  getWhole(MQGMO_NO_SYNCPOINT);
+  std::uint32_t backouts = 0;
+  if (descriptor) std::memcpy(&backouts, data + offsetof(MQMD, BackoutCount), 4);
+  if (static_cast<std::uint32_t>(md.BackoutCount) != backouts + 1) abort();
+  if (descriptor) {
+    const auto* got = reinterpret_cast<const std::uint8_t*>(&md);
+    std::size_t b = offsetof(MQMD, BackoutCount);
+    if (std::memcmp(got + 8, data + 8, b - 8) != 0 || std::memcmp(got + b + 4, data + b + 4, MQMD_LENGTH_2 - b - 4) != 0)
+      abort();
+  }
   if (access(path.c_str(), F_OK) == 0) abort();
   return 0;
 }

@@ -185,7 +185,11 @@ struct QueueState {
 struct ObjectState {
   std::shared_ptr<QueueState> queue;
   MQLONG options = 0;
-  std::optional<std::string> cursor;  // the browse cursor
+  std::optional<std::string> cursor;  // where BROWSE_NEXT goes on from
+  // The message under the cursor when it is not the one at the cursor: a
+  // browsed message that did not fit. BROWSE_NEXT offers it again (the
+  // cursor stays before it); the under-cursor options take it.
+  std::optional<std::string> unfit;
 };
 
 struct Claim {
@@ -564,7 +568,7 @@ Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj) {
   // date by the watch; what the recovery puts back arrives through it too.
   recoverDeadOwners(c, *q);
   MQHOBJ h = c.nextObject++;
-  c.objects[h] = ObjectState{q, options, std::nullopt};
+  c.objects[h] = ObjectState{q, options, std::nullopt, std::nullopt};
   *hobj = h;
   if (od->length >= MQOD_LENGTH_3) {
     MQCHAR resolved[kNameLength];
@@ -709,11 +713,12 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
   auto next = [&](const std::optional<std::string>& from) {
     return from ? q.names.upper_bound(*from) : q.names.begin();
   };
+  const std::optional<std::string>& under = obj.unfit ? obj.unfit : obj.cursor;
   if (r.underCursor) {
-    if (!obj.cursor || !q.names.count(*obj.cursor)) return Found::Nothing;
+    if (!under || !q.names.count(*under)) return Found::Nothing;
   }
   std::optional<std::string> position = after;
-  for (auto it = r.underCursor ? q.names.find(*obj.cursor) : next(position); it != q.names.end();
+  for (auto it = r.underCursor ? q.names.find(*under) : next(position); it != q.names.end();
        it = next(position)) {
     std::string name = *it;
     position = name;
@@ -828,9 +833,19 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
 
   // The browse cursor moves onto a browsed message; a message that did
   // not fit stays under it for the retry with a larger buffer.
-  if (r.browse && found == Found::Message) obj.cursor = name;
-  if (r.browse && found == Found::Truncated && r.acceptTruncated) obj.cursor = name;
-  if (getUnder) obj.cursor.reset();
+  bool fitted = found == Found::Message || r.acceptTruncated;
+  if (r.browse && fitted) {
+    obj.cursor = name;
+    obj.unfit.reset();
+  } else if (r.browse) {
+    obj.unfit = name;
+  }
+  // A message got from under the cursor leaves the cursor on its place: the
+  // next BROWSE_NEXT goes on after it.
+  if (getUnder && fitted) {
+    obj.cursor = name;
+    obj.unfit.reset();
+  }
 
   ByteView stored = mdView(message.parts.md);
   stored.sub(8, mdIn->length - 8).copyTo(static_cast<std::uint8_t*>(mdp) + 8, mdIn->length - 8);

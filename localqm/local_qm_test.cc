@@ -69,7 +69,7 @@ struct Session {
     }
   }
   ~Session() {
-    if (h != MQHC_UNUSABLE_HCONN && cc != MQCC_FAILED) disc(&h, &cc, &rc);
+    if (h != MQHC_UNUSABLE_HCONN) disc(&h, &cc, &rc);
   }
   MQHOBJ open(const std::string& queue, MQLONG options) {
     MQOD od = mqi::defaultOd();
@@ -197,6 +197,14 @@ TEST_F(LocalQm, MessagesComeInNameOrderAndPutsSortAfterEveryGeneratedName) {
   for (int i = 0; i < 5; ++i) s.put(q, "put " + std::to_string(i));
   std::vector<std::string> files = messageFiles();
   ASSERT_EQ(files.size(), 8u);  // the directory is listed here but is no message
+  // A put message is a capture file: the version 2 descriptor, the body.
+  std::ifstream first(queueDir() / files[0], std::ios::binary);
+  std::string bytes(400, '\0');
+  first.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(first.gcount()));
+  ASSERT_EQ(bytes.size(), 364u + 5u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("MD  \x02\0\0\0", 8));
+  EXPECT_EQ(bytes.substr(364), "put 0");
   std::vector<std::string> bodies;
   for (Got g = s.get(q); g.cc == MQCC_OK; g = s.get(q)) bodies.push_back(g.body);
   EXPECT_EQ(bodies, (std::vector<std::string>{"put 0", "put 1", "put 2", "put 3", "put 4", "first", "second"}));
@@ -418,12 +426,17 @@ TEST_F(LocalQm, BrowseWalksTheQueueWithACursorPerHandleAndRemovesNothing) {
   Got big = s.get(q, MQGMO_BROWSE_NEXT, 0, 10);
   EXPECT_EQ(big.rc, MQRC_TRUNCATED_MSG_FAILED);
   EXPECT_EQ(big.length, 300);
-  EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT).body, std::string(300, 'b')) << "the retry browses the same message";
+  EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT).body, std::string(300, 'b')) << "a retry with BROWSE_NEXT browses it";
+  EXPECT_EQ(s.get(other, MQGMO_BROWSE_NEXT, 0, 10).rc, MQRC_TRUNCATED_MSG_FAILED);
+  EXPECT_EQ(s.get(other, MQGMO_BROWSE_MSG_UNDER_CURSOR, 0, 1000).body, std::string(300, 'b'))
+      << "so does one with BROWSE_MSG_UNDER_CURSOR";
+  EXPECT_EQ(s.get(other, MQGMO_BROWSE_NEXT).body, "three");
   EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT).body, "three");
   EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT).rc, MQRC_NO_MSG_AVAILABLE);
   EXPECT_EQ(s.get(q, MQGMO_BROWSE_FIRST).body, "one");
   EXPECT_EQ(s.get(q, MQGMO_MSG_UNDER_CURSOR).body, "one") << "the browsed message taken";
   EXPECT_EQ(s.get(q, MQGMO_MSG_UNDER_CURSOR).rc, MQRC_NO_MSG_UNDER_CURSOR);
+  EXPECT_EQ(s.get(q, MQGMO_BROWSE_NEXT, 0, 1000).body, std::string(300, 'b')) << "browsing goes on after it";
   EXPECT_EQ(s.depth(q), 2);
 }
 
@@ -661,20 +674,26 @@ TEST_F(LocalQm, ANoBlockConnectionRefusesACallWhileAnotherRuns) {
   Session s("QM1", MQCNO_HANDLE_SHARE_NO_BLOCK);
   MQHOBJ q = s.open("Q1", kIn);
   std::thread waiting([&] {
-    Session& shared = s;
     MQMD md = mqi::defaultMd();
     MQGMO gmo = mqi::defaultGmo();
     gmo.Options = MQGMO_WAIT;
-    gmo.WaitInterval = 600;
+    gmo.WaitInterval = MQWI_UNLIMITED;
     char buffer[8];
     MQLONG length, cc, rc;
-    localqm::get(shared.h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-    EXPECT_EQ(rc, MQRC_NO_MSG_AVAILABLE);
+    localqm::get(s.h, q, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), "go");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Once the waiting get holds the connection, every other call on it is
+  // refused at once.
   MQLONG cc = -1, rc = -1;
-  localqm::cmit(s.h, &cc, &rc);
+  for (int i = 0; i < 500 && rc != MQRC_CALL_IN_PROGRESS; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    localqm::cmit(s.h, &cc, &rc);
+  }
   EXPECT_EQ(rc, MQRC_CALL_IN_PROGRESS);
+  EXPECT_EQ(cc, MQCC_FAILED);
+  Session other("QM1", MQCNO_HANDLE_SHARE_BLOCK);
+  other.put(other.open("Q1", MQOO_OUTPUT), "go");
   waiting.join();
   localqm::cmit(s.h, &cc, &rc);
   EXPECT_EQ(cc, MQCC_OK);
