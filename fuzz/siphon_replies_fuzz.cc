@@ -4,14 +4,19 @@
 // length (true or not), descriptor bytes and body bytes; commits and
 // back-outs succeed or fail as the input says. siphon runs with options
 // chosen by the first byte (drop, detailed reports, without descriptor,
-// browse) and writes to discarding sinks. The input runs out as an empty
-// queue.
+// browse). The input runs out as an empty queue. Besides the sanitizers'
+// checks, the same input must give the same output twice, and the output
+// must stay within kFixedBound + kPerInputByte bytes per input byte: every
+// get consumes at least seven input bytes and writes at most a reason line
+// and one detailed report (with -d its descriptor dump, about 2.5 KB, is
+// the largest part; a body adds at most 330 bytes per byte).
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/report.h"
+#include "fuzz/fuzz_check.h"
 #include "idoc/definition_store.h"
 #include "mqi/mq_api.h"
 #include "platform/platform.h"
@@ -95,10 +100,12 @@ void disc(MQHCONN*, MQLONG* cc, MQLONG* rc) {
 
 }  // namespace
 
+constexpr std::uint64_t kFixedBound = 8192;
+constexpr std::uint64_t kPerInputByte = 512;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string programDirectory = cap::platform::programDirectory();
   if (size == 0) return 0;
-  script = Script{data + 1, size - 1, 0};
   static const std::vector<std::string> kRuns[] = {
       {"Q1"},
       {"Q1", "-f", "-c:0"},
@@ -110,8 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string>& args = kRuns[data[0] % (sizeof kRuns / sizeof kRuns[0])];
   cap::mqi::MqApi api{conn, open, get, cmit, back, close, disc, nullptr};
   cap::MqApiSource source = [&api](std::string&) { return &api; };
-  cap::DefinitionStore definitions(programDirectory);
-  cap::DiscardSink console, error;
-  cap::runSiphon(args, source, cap::SiphonIo{console, error}, definitions);
+  // Batches close by count only, so that the clock never changes which
+  // calls are made.
+  const cap::BatchLimits limits{200, 1L << 40};
+  cap::fuzz::runTwice(size, kFixedBound + kPerInputByte * size, false, [&](const cap::Report& report) {
+    script = Script{data + 1, size - 1, 0};
+    cap::DefinitionStore definitions(programDirectory);
+    cap::runSiphon(args, source, cap::SiphonIo{report.console(), report.error()}, definitions, limits);
+  });
   return 0;
 }

@@ -16,7 +16,6 @@
 #include "mq/mqmd.h"
 #include "platform/durable_file.h"
 #include "platform/platform.h"
-#include "platform/queue_files.h"
 #include "records/ims_records.h"
 
 namespace cap {

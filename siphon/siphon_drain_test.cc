@@ -268,17 +268,25 @@ TEST_P(SiphonProgram, TWithoutAValueMeansTheCurrentDirectory) {
                        "\nno more messages\n1 Messages pulled from queue.\n");
 }
 
+// The first get fails with 2080 and is made again with a larger buffer;
+// in browse mode the message stays under the cursor for that second get.
 TEST_P(SiphonProgram, ALargeFirstMessageIsTakenWhole) {
   const std::string big(5000, 'B');
   put(big);
   put("small");
-  RunResult r = siphon({"Q1", target.string()});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out.find("MQGET ended"), std::string::npos) << r.out;
-  std::vector<fs::path> files = visibleFiles(target);
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(bodyOf(files[0]), big);
-  EXPECT_EQ(bodyOf(files[1]), "small");
+  for (bool browse : {true, false}) {
+    SCOPED_TRACE(browse ? "browse" : "get");
+    fs::remove_all(target);
+    fs::create_directories(target);
+    RunResult r = browse ? siphon({"Q1", "-b", target.string()}) : siphon({"Q1", target.string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.find("MQGET ended"), std::string::npos) << r.out;
+    std::vector<fs::path> files = visibleFiles(target);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(bodyOf(files[0]), big);
+    EXPECT_EQ(bodyOf(files[1]), "small");
+    EXPECT_EQ(depth(), browse ? 2u : 0u);
+  }
 }
 
 TEST_P(SiphonProgram, AnEmptyQueue) {
