@@ -33,11 +33,11 @@ constexpr MQLONG kOpenOptions = MQOO_OUTPUT | MQOO_FAIL_IF_QUIESCING;  // 8208
 // The fields of the descriptor that a put takes from its caller, and the
 // context groups that only set-all-context keeps.
 constexpr const MdField* kCarriedFields[] = {
-    &mdField("Report"),       &mdField("MsgType"),     &mdField("Expiry"),         &mdField("Feedback"),
-    &mdField("Encoding"),     &mdField("CodedCharSetId"), &mdField("Format"),      &mdField("Priority"),
-    &mdField("Persistence"),  &mdField("MsgId"),       &mdField("CorrelId"),       &mdField("ReplyToQ"),
-    &mdField("ReplyToQMgr"),  &mdField("GroupId"),     &mdField("MsgSeqNumber"),   &mdField("Offset"),
-    &mdField("MsgFlags"),     &mdField("OriginalLength"),
+    &mdField("Report"),      &mdField("MsgType"),        &mdField("Expiry"),       &mdField("Feedback"),
+    &mdField("Encoding"),    &mdField("CodedCharSetId"), &mdField("Format"),       &mdField("Priority"),
+    &mdField("Persistence"), &mdField("MsgId"),          &mdField("CorrelId"),     &mdField("ReplyToQ"),
+    &mdField("ReplyToQMgr"), &mdField("GroupId"),        &mdField("MsgSeqNumber"), &mdField("Offset"),
+    &mdField("MsgFlags"),    &mdField("OriginalLength"),
 };
 constexpr const MdField* kContextFields[] = {
     // identity context
@@ -110,6 +110,7 @@ class Load {
   bool readBatch(std::vector<LoadedFile>& batch);
   // Puts a batch and commits it; false when a put or the commit failed.
   bool putBatch(const std::vector<LoadedFile>& batch);
+  void backOut();
 
   const CaploadOptions& o_;
   const mqi::MqApi& api_;
@@ -174,7 +175,9 @@ bool Load::readBatch(std::vector<LoadedFile>& batch) {
   const auto start = std::chrono::steady_clock::now();
   std::size_t bytes = 0;
   while (next_ < paths_.size() && static_cast<long>(batch.size()) < limits_.messages) {
-    LoadedFile file{paths_[next_++], platform::readWholeFile(paths_[next_ - 1])};
+    LoadedFile file;
+    file.path = paths_[next_++];
+    file.data = platform::readWholeFile(file.path);
     const std::string why = readFailure(file.data);
     if (!why.empty()) {
       // Nothing of this batch has been put: the batches before it stay.
@@ -206,9 +209,7 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
     if (reason != MQRC_NONE) line(format("MQPUT ended with reason code %ld\n", static_cast<long>(reason)));
     if (cc == MQCC_FAILED) {
       // The batch's earlier puts are taken back with it.
-      MQLONG backCc = MQCC_OK, backReason = MQRC_NONE;
-      api_.back(hconn_, &backCc, &backReason);
-      if (backReason != MQRC_NONE) line(format("MQBACK ended with reason code %ld\n", static_cast<long>(backReason)));
+      backOut();
       exitCode_ = reason != MQRC_NONE ? reason : kExitUnreadable;
       return false;
     }
@@ -219,10 +220,19 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
   if (cc != MQCC_OK) {
     line(format("MQCMIT ended with reason code %ld\n", static_cast<long>(reason)));
     exitCode_ = reason != MQRC_NONE ? reason : kExitUnreadable;
+    // Whatever of the batch a failed commit left open is backed out, so
+    // that the disconnect cannot commit messages the count leaves out.
+    backOut();
     return false;
   }
   committed_ += static_cast<long>(batch.size());
   return true;
+}
+
+void Load::backOut() {
+  MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+  api_.back(hconn_, &cc, &reason);
+  if (reason != MQRC_NONE) line(format("MQBACK ended with reason code %ld\n", static_cast<long>(reason)));
 }
 
 }  // namespace

@@ -197,6 +197,9 @@ TEST_F(CaploadRun, AFailedCommitIsNotCounted) {
   scripted.cmitReason = MQRC_BACKED_OUT;  // 2003: low 8 bits 211
   EXPECT_EQ(run({"Q1", pattern()}), 2003 & 0xff);
   EXPECT_EQ(out.text, head() + path('a') + "\nMQCMIT ended with reason code 2003\n0 Messages put to queue.\n");
+  // Backed out before the disconnect, which would commit it.
+  EXPECT_EQ(std::vector<std::string>(scripted.calls.end() - 4, scripted.calls.end()),
+            (std::vector<std::string>{"CMIT 1", "BACK 0", "CLOSE", "DISC"}));
 }
 
 TEST_F(CaploadRun, ABatchEndsAtItsByteBound) {
