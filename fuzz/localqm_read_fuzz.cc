@@ -1,5 +1,5 @@
 // Fuzz harness: any bytes as a message file of the local queue manager,
-// browsed with a small buffer, got under syncpoint, backed out and got
+// browsed and got with a small buffer, got under syncpoint, backed out and got
 // again. Whatever the bytes say, the data length is the file's length less
 // a descriptor that is wholly there, the body and the descriptor come back
 // byte for byte (BackoutCount raised by one), and the queue is empty
@@ -74,6 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cap::localqm::get(q.h, q.o, &md, &gmo, small, buffer.data(), &length, &cc, &rc);
   if (length != static_cast<MQLONG>(bodyLength)) abort();
   if (bodyLength > static_cast<std::size_t>(small) ? rc != MQRC_TRUNCATED_MSG_FAILED : rc != MQRC_NONE) abort();
+
+  // A get with the small buffer leaves a message that does not fit.
+  gmo.Options = MQGMO_NO_SYNCPOINT;
+  cap::localqm::get(q.h, q.o, &md, &gmo, small, buffer.data(), &length, &cc, &rc);
+  if (length != static_cast<MQLONG>(bodyLength)) abort();
+  if (bodyLength > static_cast<std::size_t>(small) ? rc != MQRC_TRUNCATED_MSG_FAILED : rc != MQRC_NONE) abort();
+  if (rc == MQRC_NONE) return 0;  // it fitted and is gone
 
   // Got under syncpoint and backed out: the message comes back with its
   // BackoutCount raised (a file without a descriptor is given one).

@@ -723,6 +723,39 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
     std::string name = *it;
     position = name;
     std::string path = q.dir + "/" + name;
+    if (!r.browse && !r.msgId && !r.correlId) {
+      // A get that takes whatever comes first claims the file before it
+      // reads it: the claimed file is this connection's alone.
+      if (!ensureWorkDir(c, q)) return Found::Failed;
+      std::string claimed = c.workDir(q) + "/" + name;
+      fs::RenameResult claim = fs::renameNoReplace(path, claimed);
+      if (claim == fs::RenameResult::Failed) return Found::Failed;
+      if (claim == fs::RenameResult::SourceMissing) q.names.erase(name);
+      if (claim != fs::RenameResult::Ok) {
+        if (r.underCursor) return Found::Nothing;
+        continue;
+      }
+      q.names.erase(name);
+      if (loadMessage(claimed, out) != Load::Ok) {  // not a message file: put back, passed over
+        restore(q, claimed, name);
+        if (r.underCursor) return Found::Nothing;
+        continue;
+      }
+      foundName = name;
+      bool truncated = out.parts.body.size() > static_cast<std::size_t>(bufferLength);
+      if (truncated && !r.acceptTruncated) {  // it stays on the queue
+        restore(q, claimed, name);
+        return Found::Truncated;
+      }
+      if (r.syncpoint) {
+        c.claims.push_back({obj.queue, name});
+      } else {
+        fs::removeFile(claimed);
+      }
+      return truncated ? Found::Truncated : Found::Message;
+    }
+    // A browse, or a get that matches identifiers, looks at each file in
+    // place and claims only the one it takes.
     fs::FileHandle file;
     Load load = loadMessage(path, out, &file);
     if (load == Load::Missing) {

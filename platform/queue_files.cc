@@ -93,8 +93,7 @@ FileHandle openChecked(const std::string& path, int flags, bool* missing) {
   FileHandle file(fd);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return FileHandle();
-  int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it means nothing for a regular file.
   return file;
 }
 
@@ -136,6 +135,8 @@ ReadResult readAtMost(const FileHandle& file, std::size_t limit, std::vector<std
     }
     if (n == 0) break;
     have += static_cast<std::size_t>(n);
+    // A regular file reads short only at its end.
+    if (have < out.size()) break;
   }
   if (have > limit) return ReadResult::TooLarge;
   out.resize(have);
