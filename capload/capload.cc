@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/command_line.h"
 #include "capture/capture_file.h"
 #include "platform/platform.h"
 
@@ -49,14 +50,6 @@ constexpr const MdField* kContextFields[] = {
 
 void copyField(Mqmd& to, const Mqmd& from, const MdField& f) {
   for (std::uint32_t i = 0; i < f.width; ++i) to[f.offset + i] = from[f.offset + i];
-}
-
-// The process exit status of a code: its low 8 bits, 1 when a code that is
-// not 0 would become 0 that way.
-int exitStatusOf(long code) {
-  if (code == 0) return 0;
-  int low = static_cast<int>(code & 0xff);
-  return low == 0 ? 1 : low;
 }
 
 // The paths of a pattern's matches, in name order; a pattern that matches
@@ -246,14 +239,10 @@ CaploadParse parseCaploadArguments(const std::vector<std::string>& args, Capload
       o.patterns.push_back(a);  // "/..." is a path
       continue;
     }
-    const char letter = a.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(a[1]))) : '\0';
-    std::string value = a.size() > 2 ? a.substr(2) : std::string();
-    if (!value.empty() && value[0] == ':') value.erase(0, 1);
+    auto [letter, value] = readOption(a);
     switch (letter) {
       case 'm':
-        // The next-argument rule: an empty value takes the next argument
-        // when that is not an option.
-        if (value.empty() && i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-')) value = args[++i];
+        takeNextArgument(value, args, i);
         o.queueManager = value;
         break;
       case 'a':
@@ -278,7 +267,7 @@ MessageToPut messageFromCapture(MutableBytes file, bool allContext) {
   return m;
 }
 
-int runCapload(const std::vector<std::string>& args, const CaploadApiSource& api, CaploadIo io,
+int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api, CaploadIo io,
                PutBatchLimits limits) {
   io.console.write(kBanner);
   CaploadOptions options;

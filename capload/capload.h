@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,13 +71,11 @@ struct CaploadIo {
   Sink& error;
 };
 
-// Finds the MQ calls to use: null with a reason when they cannot be had.
-using CaploadApiSource = std::function<const mqi::MqApi*(std::string& why)>;
 
 // Runs capload; returns the exit code as the process should end with it:
 // 99 for a missing argument, 1 for a file that cannot be read, an MQ reason
 // in its low 8 bits (1 when those are 0), else 0.
-int runCapload(const std::vector<std::string>& args, const CaploadApiSource& api, CaploadIo io,
+int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api, CaploadIo io,
                PutBatchLimits limits = PutBatchLimits());
 
 }  // namespace cap

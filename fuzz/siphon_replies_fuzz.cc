@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const std::vector<std::string>& args = kRuns[data[0] % (sizeof kRuns / sizeof kRuns[0])];
   cap::mqi::MqApi api{conn, open, get, cmit, back, close, disc, nullptr};
-  cap::MqApiSource source = [&api](std::string&) { return &api; };
+  cap::mqi::MqApiSource source = [&api](std::string&) { return &api; };
   // Batches close by count only, so that the clock never changes which
   // calls are made.
   const cap::BatchLimits limits{200, 1L << 40};

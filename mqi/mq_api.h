@@ -3,6 +3,7 @@
 // against the built-in local queue manager.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,10 @@ struct MqApiLoad {
 // cannot be loaded, or lacks a call, gives no table and an error text naming
 // the library and the reason or the missing call.
 MqApiLoad loadMqApi(const std::string& path);
+
+// Finds the MQ calls a program is to use: null with a reason when they
+// cannot be had (siphon and capload take one, so tests can hand in their own).
+using MqApiSource = std::function<const MqApi*(std::string& why)>;
 
 // The published default structures (MQOD_DEFAULT, MQMD_DEFAULT,
 // MQGMO_DEFAULT, MQPMO_DEFAULT, MQCNO_DEFAULT): Version 1 each.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "base/command_line.h"
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
 #include "idoc/definition_store.h"
@@ -332,12 +333,6 @@ void Drain::failBatch(const std::string& what, const std::string& why) {
 
 }  // namespace
 
-int exitStatusOf(long code) {
-  if (code == 0) return 0;
-  int low = static_cast<int>(code & 0xff);
-  return low == 0 ? 1 : low;
-}
-
 SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOptions& o) {
   if (args.empty()) return SiphonParse::MissingArgument;
   o.queue = args[0];
@@ -349,13 +344,9 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
       if (!o.targetDir) o.targetDir = a;
       continue;
     }
-    const char letter = a.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(a[1]))) : '\0';
-    std::string value = a.size() > 2 ? a.substr(2) : std::string();
-    if (!value.empty() && value[0] == ':') value.erase(0, 1);
-    // The next-argument rule: an empty value takes the next argument when
-    // that is not an option.
+    auto [letter, value] = readOption(a);
     auto valueOrNext = [&]() {
-      if (value.empty() && i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-')) value = args[++i];
+      takeNextArgument(value, args, i);
       return value;
     };
     switch (letter) {
@@ -393,7 +384,7 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
   return SiphonParse::Ok;
 }
 
-int runSiphon(const std::vector<std::string>& args, const MqApiSource& api, SiphonIo io, DefinitionStore& definitions,
+int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io, DefinitionStore& definitions,
               BatchLimits limits) {
   io.console.write(kBanner);
   SiphonOptions options;

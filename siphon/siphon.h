@@ -9,11 +9,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "base/report.h"
 #include "mqi/mq_api.h"
 
@@ -56,16 +56,11 @@ struct SiphonIo {
   Sink& error;
 };
 
-// Finds the MQ calls to use: null with a reason when they cannot be had.
-using MqApiSource = std::function<const mqi::MqApi*(std::string& why)>;
 
 // Runs siphon; returns the exit code as the process should end with it
 // (the low 8 bits of a reason code, 1 when those would be 0).
-int runSiphon(const std::vector<std::string>& args, const MqApiSource& api, SiphonIo io,
+int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io,
               DefinitionStore& definitions, BatchLimits limits = BatchLimits());
 
-// The process exit status of a code: its low 8 bits, 1 when a code that is
-// not 0 would become 0 that way.
-int exitStatusOf(long code);
 
 }  // namespace cap

@@ -143,7 +143,7 @@ class SiphonRun : public ::testing::Test {
   void TearDown() override { qm = nullptr; }
 
   int run(std::vector<std::string> args, BatchLimits limits = BatchLimits()) {
-    MqApiSource source = [this](std::string& why) -> const mqi::MqApi* {
+    mqi::MqApiSource source = [this](std::string& why) -> const mqi::MqApi* {
       if (!apiError.empty()) {
         why = apiError;
         return nullptr;
