@@ -239,7 +239,9 @@ CaploadParse parseCaploadArguments(const std::vector<std::string>& args, Capload
       o.patterns.push_back(a);  // "/..." is a path
       continue;
     }
-    auto [letter, value] = readOption(a);
+    OptionArgument option = readOption(a);
+    const char letter = option.letter;
+    std::string& value = option.value;
     switch (letter) {
       case 'm':
         takeNextArgument(value, args, i);

@@ -344,7 +344,9 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
       if (!o.targetDir) o.targetDir = a;
       continue;
     }
-    auto [letter, value] = readOption(a);
+    OptionArgument option = readOption(a);
+    const char letter = option.letter;
+    std::string& value = option.value;
     auto valueOrNext = [&]() {
       takeNextArgument(value, args, i);
       return value;
