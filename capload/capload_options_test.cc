@@ -3,6 +3,8 @@
 // when asked, a body alone with the default descriptor.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ struct ParseCase {
   std::string queueManager;
   bool allContext;
 };
+// Test listings show a case by its name, not its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class CaploadArguments : public ::testing::TestWithParam<ParseCase> {};
 
