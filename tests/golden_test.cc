@@ -19,29 +19,19 @@
 // directory's path in the output is shown as @DIR@. TZ is UTC. A time stamp
 // changes from run to run: @STAMP@ in an expected file matches any text of
 // the shape "DD HH:MM:SS" (digits where D, H, M and S stand).
-#include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/hex_text.h"
-
-extern char** environ;
+#include "tests/run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -130,64 +120,20 @@ struct Outcome {
   int code = -1;
 };
 
-std::string drain(int fd) {
-  std::string s;
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-  return s;
-}
-
+// Runs the program in the case directory, in a fixed time zone.
 Outcome run(const fs::path& dir, const std::string& programName, const std::vector<std::string>& args,
             const std::vector<std::string>& env) {
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  std::string program = (dir / "bin" / programName).string();
-  std::vector<std::string> argStore{program};
-  argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    if (entry.rfind("TZ=", 0) == 0) continue;
-    envStore.push_back(entry);
-  }
-  envStore.push_back("TZ=UTC");
-  for (const std::string& e : env) envStore.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  // The child starts in the case directory.
-  fs::path here = fs::current_path();
-  fs::current_path(dir);
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  fs::current_path(here);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
+  RunOptions options;
+  options.program = (dir / "bin" / programName).string();
+  options.args = args;
+  options.env = {"TZ=UTC"};
+  options.env.insert(options.env.end(), env.begin(), env.end());
+  options.workDir = dir.string();
+  RunResult r = runProgram(options);
   Outcome o;
-  if (rc != 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
-    return o;
-  }
-  std::thread errReader([&] { o.err = drain(errPipe[0]); });
-  o.out = drain(outPipe[0]);
-  errReader.join();
-  close(outPipe[0]);
-  close(errPipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.out = std::move(r.out);
+  o.err = std::move(r.err);
+  o.code = r.exited ? r.exitCode : 128 + r.signal;
   return o;
 }
 
