@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "base/report.h"
 
@@ -34,15 +35,22 @@ struct Captured {
 
 // Runs `entry(report)` twice on fresh sinks (the report has the detailed
 // option as given) and checks that both runs wrote the same bytes, and that
-// they wrote at most `bound` bytes in all.
-template <class Entry>
-void runTwice(std::size_t inputSize, std::uint64_t bound, bool detailed, Entry&& entry) {
+// they wrote at most `bound` bytes in all. The bound is a number, or a
+// function asked after the runs (for a harness whose bound depends on what
+// the run made of its input).
+template <class Bound, class Entry>
+void runTwice(std::size_t inputSize, Bound boundOf, bool detailed, Entry&& entry) {
   Captured first, second;
   for (Captured* c : {&first, &second}) {
     Report report(c->out, c->console, c->error);
     report.detailed = detailed;
     entry(report);
   }
+  std::uint64_t bound = 0;
+  if constexpr (std::is_invocable_v<Bound>)
+    bound = boundOf();
+  else
+    bound = static_cast<std::uint64_t>(boundOf);
   static const bool show = std::getenv("FUZZ_SHOW_SIZE") != nullptr;
   if (show) std::fprintf(stderr, "input %zu output %zu bound %llu\n", inputSize, first.total(),
                          static_cast<unsigned long long>(bound));

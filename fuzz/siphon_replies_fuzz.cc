@@ -6,10 +6,13 @@
 // chosen by the first byte (drop, detailed reports, without descriptor,
 // browse). The input runs out as an empty queue. Besides the sanitizers'
 // checks, the same input must give the same output twice, and the output
-// must stay within kFixedBound + kPerInputByte bytes per input byte: every
-// get consumes at least seven input bytes and writes at most a reason line
-// and one detailed report (with -d its descriptor dump, about 2.5 KB, is
-// the largest part; a body adds at most 330 bytes per byte).
+// must stay within kFixedBound + kPerInputByte bytes per byte handed back:
+// the input's bytes, and the zero bytes a get hands back once the input has
+// run out (a queue manager may claim any data length up to the buffer it
+// was offered, and siphon reports what it claims). Every get consumes at
+// least seven input bytes and writes at most a reason line and one detailed
+// report (with -d its descriptor dump, about 2.5 KB, is the largest part; a
+// body adds at most 330 bytes per byte).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -28,7 +31,12 @@ namespace {
 struct Script {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0, at = 0;
-  std::uint8_t byte() { return at < size ? data[at++] : 0; }
+  std::size_t pastEnd = 0;  // zero bytes handed back after the input ran out
+  std::uint8_t byte() {
+    if (at < size) return data[at++];
+    ++pastEnd;
+    return 0;
+  }
   std::int32_t int32() {
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(byte()) << (8 * i);
@@ -120,10 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Batches close by count only, so that the clock never changes which
   // calls are made.
   const cap::BatchLimits limits{200, 1L << 40};
-  cap::fuzz::runTwice(size, kFixedBound + kPerInputByte * size, false, [&](const cap::Report& report) {
+  std::size_t pastEnd = 0;
+  auto bound = [&] { return kFixedBound + kPerInputByte * (size + pastEnd); };
+  cap::fuzz::runTwice(size, bound, false, [&](const cap::Report& report) {
     script = Script{data + 1, size - 1, 0};
     cap::DefinitionStore definitions(programDirectory);
     cap::runSiphon(args, source, cap::SiphonIo{report.console(), report.error()}, definitions, limits);
+    pastEnd = script.pastEnd;
   });
   return 0;
 }
