@@ -30,11 +30,11 @@ trap 'rm -f "$tmp"' EXIT
   echo
   echo "| harness | runs | seconds | executions | findings |"
   echo "|---|---|---|---|---|"
-  { sed -n '/^## Runs$/,$p' "$file" | { grep '^| [0-9]' || true; }; printf '%s\n' "$@"; } |
+  { sed -n '/^## Runs$/,$p' "$file" | { grep '^| [0-9]' || true; }; [ $# -eq 0 ] || printf '%s\n' "$@"; } |
     awk -F' *\\| *' '{ n[$3]++; s[$3] += $4; e[$3] += $5; if ($6 != "ok") f[$3]++ }
       END { for (h in n) printf "| %s | %d | %d | %d | %d |\n", h, n[h], s[h], e[h], f[h] + 0 }' | sort
   echo
-  sed -n '/^## Runs$/,$p' "$file"
-  printf '%s\n' "$@"
+  sed -n '/^## Runs$/,$p' "$file" | sed '/^$/{$d}'
+  [ $# -eq 0 ] || printf '%s\n' "$@"
 } >"$tmp"
 cp "$tmp" "$file"
