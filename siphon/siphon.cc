@@ -15,6 +15,7 @@
 #include "dispatch/dispatch.h"
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
+#include "mqi/session.h"
 #include "platform/durable_file.h"
 #include "platform/platform.h"
 #include "records/ims_records.h"
@@ -139,15 +140,9 @@ class Drain {
 
 int Drain::run() {
   if (!buffer_.resize(kFirstBufferSize)) return kExitWriteFailed;
-  line(format("Connect to queue manager %s\n", o_.queueManager.c_str()));
-  MQCHAR qmName[MQ_Q_MGR_NAME_LENGTH] = {};
-  mqi::setName(qmName, sizeof qmName, o_.queueManager);
-  MQLONG connCc = MQCC_OK, connReason = MQRC_NONE;
-  api_.conn(qmName, &hconn_, &connCc, &connReason);
-  if (connCc == MQCC_FAILED) {
-    line(format("MQCONN ended with reason code %ld\n", static_cast<long>(connReason)));
-    return exitStatusOf(connReason);
-  }
+  mqi::Connection conn = mqi::connectQueueManager(api_, io_.console, o_.queueManager);
+  if (conn.failed()) return exitStatusOf(conn.reason);
+  hconn_ = conn.hconn;
 
   MQOD od = mqi::defaultOd();
   mqi::setName(od.ObjectName, sizeof od.ObjectName, o_.queue);
@@ -165,15 +160,9 @@ int Drain::run() {
       directory_.open(o_.targetDir->empty() ? std::string(".") : *o_.targetDir);
     getLoop();
     if (!stopped_) commitBatch();
-    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
-    api_.close(hconn_, &hobj_, MQCO_NONE, &cc, &reason);
-    if (reason != MQRC_NONE) line(format("MQCLOSE ended with reason code %ld\n", static_cast<long>(reason)));
+    mqi::closeQueue(api_, io_.console, conn, hobj_);
   }
-  if (connReason != MQRC_ALREADY_CONNECTED) {
-    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
-    api_.disc(&hconn_, &cc, &reason);
-    if (reason != MQRC_NONE) line(format("MQDISC ended with reason code %ld\n", static_cast<long>(reason)));
-  }
+  mqi::disconnect(api_, io_.console, conn);
   line(format("%ld Messages pulled from queue.\n", committed_));
   return exitStatusOf(exitCode_);
 }
