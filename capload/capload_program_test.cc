@@ -16,12 +16,15 @@
 #include "mq/mqmd.h"
 #include "platform/platform.h"
 #include "tests/run_program.h"
+#include "tests/test_files.h"
 #include "tests/temp_files.h"
 
 namespace cap {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::visibleFiles;
 using testing::RunResult;
 
 const std::string kBanner = "MQSeries Message Put Utility Jul  2 2001\n";
@@ -33,24 +36,6 @@ const std::string kUsage =
     "\n         -m  QueueManager"
     "\n         -a  AllContext - keep the identity and origin context of the files"
     "\n";
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The messages of a queue (or any directory): its files whose names do not
-// begin with ".", in name order.
-std::vector<fs::path> visibleFiles(const fs::path& dir) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.is_regular_file() && e.path().filename().string()[0] != '.') out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 struct Stored {
   Mqmd md{};

@@ -12,15 +12,7 @@ int main(int argc, char** argv) {
   cap::FileSink out(stdout);
   cap::FileSink standardError(stderr);
   cap::OrderedErrorSink err(standardError, out);
-  cap::mqi::MqApiLoad load;
-  auto source = [&load](std::string& why) -> const cap::mqi::MqApi* {
-    load = cap::localqm::chooseMqApi();
-    if (!load.api) {
-      why = load.error;
-      return nullptr;
-    }
-    return &*load.api;
-  };
+  const cap::mqi::MqApiSource source = cap::localqm::chosenMqApiSource();
   int code = cap::runCapload(args, source, cap::CaploadIo{out, err});
   out.flush();
   if (!out.ok() && code == 0) {

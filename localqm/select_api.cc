@@ -1,5 +1,8 @@
 #include "localqm/select_api.h"
 
+#include <memory>
+#include <string>
+
 #include "localqm/local_qm.h"
 #include "platform/platform.h"
 
@@ -24,6 +27,18 @@ mqi::MqApiLoad chooseMqApi() {
   mqi::MqApiLoad load;
   load.api = localMqApi();
   return load;
+}
+
+mqi::MqApiSource chosenMqApiSource() {
+  auto load = std::make_shared<mqi::MqApiLoad>();
+  return [load](std::string& why) -> const mqi::MqApi* {
+    *load = chooseMqApi();
+    if (!load->api) {
+      why = load->error;
+      return nullptr;
+    }
+    return &*load->api;
+  };
 }
 
 }  // namespace cap::localqm

@@ -13,4 +13,8 @@ mqi::MqApi localMqApi();
 // the built-in local queue manager's.
 mqi::MqApiLoad chooseMqApi();
 
+// A source that makes that choice when a program first asks for its calls
+// (the programs' mains hand it to siphon and capload).
+mqi::MqApiSource chosenMqApiSource();
+
 }  // namespace cap::localqm

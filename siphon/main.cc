@@ -19,15 +19,7 @@ int main(int argc, char** argv) {
   cap::FileSink standardError(stderr);
   cap::OrderedErrorSink err(standardError, out);
   cap::DefinitionStore definitions(cap::platform::programDirectory());
-  cap::mqi::MqApiLoad load;
-  auto source = [&load](std::string& why) -> const cap::mqi::MqApi* {
-    load = cap::localqm::chooseMqApi();
-    if (!load.api) {
-      why = load.error;
-      return nullptr;
-    }
-    return &*load.api;
-  };
+  const cap::mqi::MqApiSource source = cap::localqm::chosenMqApiSource();
   int code = cap::runSiphon(args, source, cap::SiphonIo{out, err}, definitions);
   out.flush();
   if (!out.ok() && code == 0) {

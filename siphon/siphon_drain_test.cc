@@ -26,6 +26,7 @@
 #include "capture/capture_file.h"
 #include "mq/mqmd.h"
 #include "tests/run_program.h"
+#include "tests/test_files.h"
 #include "tests/temp_files.h"
 
 extern char** environ;
@@ -34,27 +35,11 @@ namespace cap {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::visibleFiles;
 using testing::RunResult;
 
 const std::string kBanner = "MQSeries Message Get Utility Jul  2 2001\n";
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The files of a directory whose names do not begin with "." (the
-// messages of a queue, or the capture files of a target).
-std::vector<fs::path> visibleFiles(const fs::path& dir) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.is_regular_file() && e.path().filename().string()[0] != '.') out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // The body of a capture file (behind its descriptor, when it has one).
 std::string bodyOf(const fs::path& p) {
