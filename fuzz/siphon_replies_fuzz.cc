@@ -37,6 +37,14 @@ struct Script {
     ++pastEnd;
     return 0;
   }
+  // n bytes at once: what is left of the input, then zeros.
+  void bytes(std::uint8_t* out, std::size_t n) {
+    std::size_t taken = n < size - at ? n : size - at;
+    if (taken > 0) std::memcpy(out, data + at, taken);
+    at += taken;
+    if (n > taken) std::memset(out + taken, 0, n - taken);
+    pastEnd += n - taken;
+  }
   std::int32_t int32() {
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(byte()) << (8 * i);
@@ -77,9 +85,10 @@ void get(MQHCONN, MQHOBJ, void* md, void*, MQLONG length, void* buffer, MQLONG* 
   *cc = completion();
   *rc = reason();
   // The data length a queue manager claims; a truncation asks for at most
-  // a megabyte more, so that the harness does not measure the allocator.
+  // 16 KB more (still well past any input), so that the harness does not
+  // spend its time printing long runs of zeros.
   std::int32_t claimed = script.int32();
-  if (*rc == MQRC_TRUNCATED_MSG_FAILED && claimed > length) claimed = length + 1 + (claimed - length) % (1 << 20);
+  if (*rc == MQRC_TRUNCATED_MSG_FAILED && claimed > length) claimed = length + 1 + (claimed - length) % (1 << 14);
   *dataLength = claimed;
   // Descriptor bytes: a count, then that many bytes from the front.
   std::size_t mdBytes = script.byte() % 8 == 0 ? 364 : script.byte() % 32;
@@ -87,7 +96,7 @@ void get(MQHCONN, MQHOBJ, void* md, void*, MQLONG length, void* buffer, MQLONG* 
   // Body bytes: at most what was offered and what is left of the input.
   std::size_t body = static_cast<std::size_t>(claimed < 0 ? 0 : claimed);
   if (body > static_cast<std::size_t>(length)) body = static_cast<std::size_t>(length);
-  for (std::size_t i = 0; i < body; ++i) static_cast<std::uint8_t*>(buffer)[i] = script.byte();
+  script.bytes(static_cast<std::uint8_t*>(buffer), body);
 }
 void cmit(MQHCONN, MQLONG* cc, MQLONG* rc) {
   *cc = script.byte() < 8 ? MQCC_FAILED : MQCC_OK;
