@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
 # Appends rows ("| date | harness | seconds | executions | result |") to the
-# run table of fuzz/RUNS.md and rewrites its totals table from every row.
+# run table of fuzz/RUNS.md and rewrites the file: its heading, the totals
+# of every row, and the rows. The rows are the record; everything else is
+# made from them. Runs that finish at the same time take turns (a lock on
+# the folder, which outlives each version of the file), and the file is
+# replaced whole, never half written.
 #
 #   fuzz/record-runs.sh ROW...
 set -euo pipefail
 file="$(cd "$(dirname "$0")" && pwd)/RUNS.md"
-if [ ! -f "$file" ]; then
-  cat >"$file" <<'HEAD'
+touch "$file"
+exec 9<"$(dirname "$file")"
+flock 9
+tmp="$(mktemp "$file.XXXXXX")"
+trap 'rm -f "$tmp"' EXIT
+rows="$(mktemp)"
+trap 'rm -f "$tmp" "$rows"' EXIT
+# The rows of the run table (after its last heading), then the new ones.
+{
+  awk '/^## Runs$/ { n = 0; runs = 1; next } runs && /^\| [0-9]/ { row[++n] = $0 }
+    END { for (i = 1; i <= n; i++) print row[i] }' "$file"
+  [ $# -eq 0 ] || printf '%s\n' "$@"
+} >"$rows"
+{
+  cat <<'HEAD'
 # Fuzzing runs
 
 Executions of each libFuzzer harness, added up over every recorded run
@@ -16,25 +33,17 @@ executions per harness without a finding.
 
 ## Totals
 
-## Runs
-
-| date | harness | seconds | executions | result |
+| harness | runs | seconds | executions | findings |
 |---|---|---|---|---|
 HEAD
-fi
-tmp="$(mktemp)"
-trap 'rm -f "$tmp"' EXIT
-{
-  # Everything up to the totals heading stays as it is.
-  sed '/^## Totals$/q' "$file"
+  awk -F' *\\| *' '{ n[$3]++; s[$3] += $4; e[$3] += $5; if ($6 != "ok") f[$3]++ }
+    END { for (h in n) printf "| %s | %d | %d | %d | %d |\n", h, n[h], s[h], e[h], f[h] + 0 }' "$rows" | sort
   echo
-  echo "| harness | runs | seconds | executions | findings |"
+  echo "## Runs"
+  echo
+  echo "| date | harness | seconds | executions | result |"
   echo "|---|---|---|---|---|"
-  { sed -n '/^## Runs$/,$p' "$file" | { grep '^| [0-9]' || true; }; [ $# -eq 0 ] || printf '%s\n' "$@"; } |
-    awk -F' *\\| *' '{ n[$3]++; s[$3] += $4; e[$3] += $5; if ($6 != "ok") f[$3]++ }
-      END { for (h in n) printf "| %s | %d | %d | %d | %d |\n", h, n[h], s[h], e[h], f[h] + 0 }' | sort
-  echo
-  sed -n '/^## Runs$/,$p' "$file" | sed '/^$/{$d}'
-  [ $# -eq 0 ] || printf '%s\n' "$@"
+  cat "$rows"
 } >"$tmp"
-cp "$tmp" "$file"
+chmod 644 "$tmp"
+mv "$tmp" "$file"
