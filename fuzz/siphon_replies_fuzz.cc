@@ -13,6 +13,7 @@
 // least seven input bytes and writes at most a reason line and one detailed
 // report (with -d its descriptor dump, about 2.5 KB, is the largest part; a
 // body adds at most 330 bytes per byte).
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,7 +23,6 @@
 #include "fuzz/fuzz_check.h"
 #include "idoc/definition_store.h"
 #include "mqi/mq_api.h"
-#include "platform/platform.h"
 #include "siphon/siphon.h"
 
 namespace {
@@ -121,7 +121,6 @@ constexpr std::uint64_t kFixedBound = 8192;
 constexpr std::uint64_t kPerInputByte = 512;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string programDirectory = cap::platform::programDirectory();
   if (size == 0) return 0;
   static const std::vector<std::string> kRuns[] = {
       {"Q1"},
@@ -141,7 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto bound = [&] { return kFixedBound + kPerInputByte * (size + pastEnd); };
   cap::fuzz::runTwice(size, bound, false, [&](const cap::Report& report) {
     script = Script{data + 1, size - 1, 0};
-    cap::DefinitionStore definitions(programDirectory);
+    // No IDoc definitions: an IDoc body is reported as one whose type is
+    // not defined, without reading a definition file on every get (the
+    // reports with definitions are print_message_fuzz's work), and without
+    // waiting for the definition lock that other processes may hold.
+    cap::DefinitionStore definitions("/nonexistent-definition-directory/", std::chrono::milliseconds(0));
     cap::runSiphon(args, source, cap::SiphonIo{report.console(), report.error()}, definitions, limits);
     pastEnd = script.pastEnd;
   });
