@@ -83,7 +83,9 @@ for h in "${harnesses[@]}"; do
   [ -d "$root/fuzz/seeds/$h" ] && dirs+=("$root/fuzz/seeds/$h")
   flags=()
   [ -f "$root/fuzz/$h.flags" ] && read -r -a flags <"$root/fuzz/$h.flags"
-  log="$bdir/logs/$h.log"
+  # One log per run: two runs of one harness at the same time (each its
+  # own process, sharing the corpus) must not write into one file.
+  log="$bdir/logs/$h.$$.log"
   # The harnesses find the sample definitions beside themselves, and any
   # hang counts as a finding: libFuzzer's own -timeout for one input, and
   # a hard stop well after the time given for the whole run.
