@@ -1,0 +1,91 @@
+// Connections to the local queue manager: the table of handles, the guard
+// that gives one call at a time its connection, each connection's owner
+// lock, its open objects and its unit of work (commit and backout).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "localqm/mq_structures.h"
+#include "localqm/queue_store.h"
+#include "mqi/mqi.h"
+#include "platform/queue_files.h"
+
+namespace cap::localqm {
+
+// An open queue: its options and its browse cursor.
+struct ObjectState {
+  std::shared_ptr<QueueState> queue;
+  MQLONG options = 0;
+  std::optional<std::string> cursor;  // where BROWSE_NEXT goes on from
+  // The message under the cursor when it is not the one at the cursor: a
+  // browsed message that did not fit. BROWSE_NEXT offers it again (the
+  // cursor stays before it); the under-cursor options take it.
+  std::optional<std::string> unfit;
+};
+
+// A message got under syncpoint: its file waits in the work directory.
+struct Claim {
+  std::shared_ptr<QueueState> queue;
+  std::string name;
+};
+
+// A message put under syncpoint: its file waits in the work directory.
+struct PendingPut {
+  std::shared_ptr<QueueState> queue;
+  std::string tempPath;
+  bool persistent = false;
+};
+
+struct Connection {
+  std::mutex mu;
+  int pid = 0;  // a handle is not valid in a child the process forks
+  bool closed = false;
+  bool shared = false;
+  bool noBlock = false;
+  std::thread::id thread;
+  std::string qmName;
+  std::string qmDir;
+  std::string owner;
+  std::string ownerPath;
+  platform::FileHandle ownerLock;
+  platform::DirectoryWatch watch;
+  QueueMap queues;  // by queue name
+  std::map<MQHOBJ, ObjectState> objects;
+  MQHOBJ nextObject = 1;
+  std::vector<Claim> claims;
+  std::vector<PendingPut> puts;
+
+  std::string workDir(const QueueState& q) const { return q.workDir(owner); }
+};
+
+// The connection behind a handle, locked for one call.
+class Call {
+ public:
+  explicit Call(MQHCONN h);
+  bool ok() const { return conn_ != nullptr; }
+  Result result() const { return result_; }
+  Connection& conn() { return *conn_; }
+
+ private:
+  Result result_;
+  std::shared_ptr<Connection> conn_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+// MQCONN and MQCONNX: a connection of the thread, or a shared one.
+Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn);
+// MQDISC after the guard: commits, ends the connection, drops the handle.
+Result disconnect(Connection& c, MQHCONN h);
+
+Result commit(Connection& c);
+void backout(Connection& c);
+
+ObjectState* objectOf(Connection& c, MQHOBJ h);
+
+}  // namespace cap::localqm

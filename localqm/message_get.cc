@@ -1,0 +1,232 @@
+// MQGET: options, matching on identifiers, the browse cursor, waiting, and
+// the claim of the message file.
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "localqm/operations.h"
+#include "mq/mqmd.h"
+#include "platform/platform.h"
+
+namespace cap::localqm {
+namespace {
+
+namespace fs = cap::platform;
+
+// How often a waiting get looks at a queue it cannot watch.
+constexpr int kPollMilliseconds = 10;
+
+struct GetRequest {
+  bool browse = false;
+  bool browseFirst = false;
+  bool underCursor = false;  // the message under the browse cursor
+  bool syncpoint = false;
+  bool acceptTruncated = false;
+  std::optional<std::array<std::uint8_t, 24>> msgId;
+  std::optional<std::array<std::uint8_t, 24>> correlId;
+};
+
+bool matches(const GetRequest& r, const Mqmd& d) {
+  if (r.msgId && std::memcmp(r.msgId->data(), d.data() + md::MsgId.offset, 24) != 0) return false;
+  if (r.correlId && std::memcmp(r.correlId->data(), d.data() + md::CorrelId.offset, 24) != 0) return false;
+  return true;
+}
+
+// One attempt: the first message that fits the request, claimed unless
+// browsed. Fills `out` and tells what was found.
+enum class Found { Nothing, Message, Truncated, Failed };
+
+Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG bufferLength, MessageFile& out,
+                  std::string& foundName) {
+  QueueState& q = *obj.queue;
+  std::optional<std::string> after;
+  if (r.browse && !r.browseFirst && !r.underCursor) after = obj.cursor;
+  auto next = [&](const std::optional<std::string>& from) {
+    return from ? q.names.upper_bound(*from) : q.names.begin();
+  };
+  const std::optional<std::string>& under = obj.unfit ? obj.unfit : obj.cursor;
+  if (r.underCursor) {
+    if (!under || !q.names.count(*under)) return Found::Nothing;
+  }
+  std::optional<std::string> position = after;
+  for (auto it = r.underCursor ? q.names.find(*under) : next(position); it != q.names.end();
+       it = next(position)) {
+    std::string name = *it;
+    position = name;
+    std::string path = q.dir + "/" + name;
+    if (!r.browse && !r.msgId && !r.correlId) {
+      // A get that takes whatever comes first claims the file before it
+      // reads it: the claimed file is this connection's alone.
+      if (!ensureWorkDir(q, c.owner)) return Found::Failed;
+      std::string claimed = c.workDir(q) + "/" + name;
+      fs::RenameResult claim = fs::renameNoReplace(path, claimed);
+      if (claim == fs::RenameResult::Failed) return Found::Failed;
+      if (claim == fs::RenameResult::SourceMissing) q.names.erase(name);
+      if (claim != fs::RenameResult::Ok) {
+        if (r.underCursor) return Found::Nothing;
+        continue;
+      }
+      q.names.erase(name);
+      if (loadMessage(claimed, out) != Load::Ok) {  // not a message file: put back, passed over
+        restore(q, claimed, name);
+        if (r.underCursor) return Found::Nothing;
+        continue;
+      }
+      foundName = name;
+      bool truncated = out.parts.body.size() > static_cast<std::size_t>(bufferLength);
+      if (truncated && !r.acceptTruncated) {  // it stays on the queue
+        restore(q, claimed, name);
+        return Found::Truncated;
+      }
+      if (r.syncpoint) {
+        c.claims.push_back({obj.queue, name});
+      } else {
+        fs::removeFile(claimed);
+      }
+      return truncated ? Found::Truncated : Found::Message;
+    }
+    // A browse, or a get that matches identifiers, looks at each file in
+    // place and claims only the one it takes.
+    fs::FileHandle file;
+    Load load = loadMessage(path, out, &file);
+    if (load == Load::Missing) {
+      q.names.erase(name);
+      if (r.underCursor) return Found::Nothing;
+      continue;
+    }
+    if (load != Load::Ok || !matches(r, out.parts.md)) {
+      if (r.underCursor) return Found::Nothing;
+      continue;
+    }
+    bool truncated = out.parts.body.size() > static_cast<std::size_t>(bufferLength);
+    foundName = name;
+    if (truncated && !r.acceptTruncated) return Found::Truncated;
+    if (r.browse) return truncated ? Found::Truncated : Found::Message;
+    if (!ensureWorkDir(q, c.owner)) return Found::Failed;
+    std::string claimed = c.workDir(q) + "/" + name;
+    fs::RenameResult claim = fs::renameNoReplace(path, claimed);
+    if (claim == fs::RenameResult::SourceMissing) {
+      q.names.erase(name);
+      if (r.underCursor) return Found::Nothing;
+      continue;
+    }
+    if (claim == fs::RenameResult::Failed) return Found::Failed;
+    if (claim != fs::RenameResult::Ok) {
+      if (r.underCursor) return Found::Nothing;
+      continue;
+    }
+    // The name might have been given to another file between the read
+    // and the claim: the claimed file must be the one read.
+    if (fs::identityOf(file) != fs::identityOfPath(claimed)) {
+      restore(q, claimed, name);
+      if (r.underCursor) return Found::Nothing;
+      continue;
+    }
+    q.names.erase(name);
+    if (r.syncpoint) {
+      c.claims.push_back({obj.queue, name});
+    } else {
+      fs::removeFile(claimed);
+    }
+    return truncated ? Found::Truncated : Found::Message;
+  }
+  return Found::Nothing;
+}
+
+}  // namespace
+
+Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG bufferLength, void* buffer,
+                  MQLONG* dataLength) {
+  if (dataLength) *dataLength = 0;
+  auto mdIn = readStruct<MQMD>(mdp, MQMD_STRUC_ID, kMdLengths, 2);
+  if (!mdIn) return failed(MQRC_MD_ERROR);
+  auto gmo = readStruct<MQGMO>(gmop, MQGMO_STRUC_ID, kGmoLengths, 4);
+  if (!gmo) return failed(MQRC_GMO_ERROR);
+  if (bufferLength < 0) return failed(MQRC_BUFFER_LENGTH_ERROR);
+  if (bufferLength > 0 && !buffer) return failed(MQRC_BUFFER_ERROR);
+  if (!dataLength) return failed(MQRC_DATA_LENGTH_ERROR);
+  MQLONG o = gmo->value.Options;
+  GetRequest r;
+  bool browseFirst = o & MQGMO_BROWSE_FIRST, browseNext = o & MQGMO_BROWSE_NEXT;
+  bool browseUnder = o & MQGMO_BROWSE_MSG_UNDER_CURSOR, getUnder = o & MQGMO_MSG_UNDER_CURSOR;
+  if (browseFirst + browseNext + browseUnder + getUnder > 1) return failed(MQRC_OPTIONS_ERROR);
+  if ((o & MQGMO_SYNCPOINT) && (o & MQGMO_NO_SYNCPOINT)) return failed(MQRC_OPTIONS_ERROR);
+  r.browse = browseFirst || browseNext || browseUnder;
+  if (r.browse && (o & MQGMO_SYNCPOINT)) return failed(MQRC_OPTIONS_ERROR);
+  r.browseFirst = browseFirst;
+  r.underCursor = browseUnder || getUnder;
+  r.syncpoint = (o & MQGMO_SYNCPOINT) != 0;
+  r.acceptTruncated = (o & MQGMO_ACCEPT_TRUNCATED_MSG) != 0;
+  if (r.browse || getUnder) {
+    if (!(obj.options & MQOO_BROWSE)) return failed(MQRC_NOT_OPEN_FOR_BROWSE);
+  }
+  if (!r.browse && !(obj.options & (MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE)))
+    return failed(MQRC_NOT_OPEN_FOR_INPUT);
+  bool wait = (o & MQGMO_WAIT) != 0;
+  MQLONG interval = gmo->value.WaitInterval;
+  if (wait && interval < MQWI_UNLIMITED) return failed(MQRC_WAIT_INTERVAL_ERROR);
+  // Matching: a version 1 MQGMO matches on every non-zero identifier of the
+  // MQMD; a later one only on those its MatchOptions name.
+  MQLONG match = gmo->length >= MQGMO_LENGTH_2 ? gmo->value.MatchOptions : (MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID);
+  std::array<std::uint8_t, 24> id;
+  std::memcpy(id.data(), mdIn->value.MsgId, 24);
+  if ((match & MQMO_MATCH_MSG_ID) && !allZero(ByteView(id.data(), 24)) && !r.underCursor) r.msgId = id;
+  std::memcpy(id.data(), mdIn->value.CorrelId, 24);
+  if ((match & MQMO_MATCH_CORREL_ID) && !allZero(ByteView(id.data(), 24)) && !r.underCursor) r.correlId = id;
+
+  MessageFile message;
+  std::string name;
+  std::int64_t deadline = wait && interval > 0 ? fs::steadyMilliseconds() + interval : 0;
+  Found found = Found::Nothing;
+  for (;;) {
+    refresh(c.watch, c.queues);
+    found = findMessage(c, obj, r, bufferLength, message, name);
+    if (found != Found::Nothing || !wait || interval == 0 || r.underCursor) break;
+    int remaining = -1;
+    if (interval != MQWI_UNLIMITED) {
+      std::int64_t left = deadline - fs::steadyMilliseconds();
+      if (left <= 0) break;
+      remaining = static_cast<int>(left);
+    }
+    if (obj.queue->watch < 0) {
+      fs::sleepMilliseconds(remaining < 0 || remaining > kPollMilliseconds ? kPollMilliseconds : remaining);
+    } else {
+      c.watch.wait(remaining);
+    }
+  }
+  if (found == Found::Failed) return failed(MQRC_RESOURCE_PROBLEM);
+  if (found == Found::Nothing) return failed(r.underCursor ? MQRC_NO_MSG_UNDER_CURSOR : MQRC_NO_MSG_AVAILABLE);
+
+  // The browse cursor moves onto a browsed message; a message that did
+  // not fit stays under it for the retry with a larger buffer.
+  bool fitted = found == Found::Message || r.acceptTruncated;
+  if (r.browse && fitted) {
+    obj.cursor = name;
+    obj.unfit.reset();
+  } else if (r.browse) {
+    obj.unfit = name;
+  }
+  // A message got from under the cursor leaves the cursor on its place: the
+  // next BROWSE_NEXT goes on after it.
+  if (getUnder && fitted) {
+    obj.cursor = name;
+    obj.unfit.reset();
+  }
+
+  ByteView stored = mdView(message.parts.md);
+  stored.sub(8, mdIn->length - 8).copyTo(static_cast<std::uint8_t*>(mdp) + 8, mdIn->length - 8);
+  std::size_t bodyLength = message.parts.body.size();
+  std::size_t copied = message.parts.body.view().copyTo(static_cast<std::uint8_t*>(buffer),
+                                                        static_cast<std::size_t>(bufferLength));
+  *dataLength = static_cast<MQLONG>(bodyLength);
+  MQCHAR resolved[kNameLength];
+  blankName(resolved, obj.queue->name);
+  writeField(gmop, gmo->length, offsetof(MQGMO, ResolvedQName), resolved, kNameLength);
+  MQLONG returned = static_cast<MQLONG>(copied);
+  writeField(gmop, gmo->length, offsetof(MQGMO, ReturnedLength), &returned, sizeof returned);
+  if (found == Found::Truncated)
+    return warning(r.acceptTruncated ? MQRC_TRUNCATED_MSG_ACCEPTED : MQRC_TRUNCATED_MSG_FAILED);
+  return {};
+}
+
+}  // namespace cap::localqm

@@ -1,0 +1,119 @@
+// MQPUT: the stored descriptor (the caller's fields and the queue
+// manager's context), the message file, and its publication now or at
+// MQCMIT.
+#include <cstddef>
+
+#include "localqm/ids.h"
+#include "localqm/operations.h"
+#include "mq/mqmd.h"
+#include "platform/platform.h"
+
+namespace cap::localqm {
+namespace {
+
+namespace fs = cap::platform;
+
+void fillText(Mqmd& d, const MdField& f, const std::string& text, char pad) {
+  for (std::uint32_t i = 0; i < f.width; ++i)
+    d[f.offset + i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : pad);
+}
+
+std::string twoDigits(int v) { return std::string(1, static_cast<char>('0' + v / 10 % 10)) + static_cast<char>('0' + v % 10); }
+
+}  // namespace
+
+Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG length, void* buffer) {
+  if (!(obj.options & MQOO_OUTPUT)) return failed(MQRC_NOT_OPEN_FOR_OUTPUT);
+  auto mdIn = readStruct<MQMD>(mdp, MQMD_STRUC_ID, kMdLengths, 2);
+  if (!mdIn) return failed(MQRC_MD_ERROR);
+  auto pmo = readStruct<MQPMO>(pmop, MQPMO_STRUC_ID, kPmoLengths, 3);
+  if (!pmo) return failed(MQRC_PMO_ERROR);
+  if (length < 0) return failed(MQRC_BUFFER_LENGTH_ERROR);
+  if (length > 0 && !buffer) return failed(MQRC_BUFFER_ERROR);
+  MQLONG o = pmo->value.Options;
+  if ((o & MQPMO_SYNCPOINT) && (o & MQPMO_NO_SYNCPOINT)) return failed(MQRC_OPTIONS_ERROR);
+  MQLONG contextOptions = o & (MQPMO_DEFAULT_CONTEXT | MQPMO_NO_CONTEXT | MQPMO_SET_IDENTITY_CONTEXT |
+                               MQPMO_SET_ALL_CONTEXT | MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT);
+  if (contextOptions & (contextOptions - 1)) return failed(MQRC_OPTIONS_ERROR);
+  if (contextOptions & (MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT)) return failed(MQRC_OPTIONS_ERROR);
+  bool keepAll = contextOptions == MQPMO_SET_ALL_CONTEXT;
+  bool keepIdentity = contextOptions == MQPMO_SET_IDENTITY_CONTEXT;
+  if (keepAll && !(obj.options & MQOO_SET_ALL_CONTEXT)) return failed(MQRC_OPTIONS_ERROR);
+  if (keepIdentity && !(obj.options & (MQOO_SET_IDENTITY_CONTEXT | MQOO_SET_ALL_CONTEXT)))
+    return failed(MQRC_OPTIONS_ERROR);
+
+  // The stored descriptor: the caller's fields, the queue manager's
+  // choices, always the full version 2 layout.
+  Mqmd d = defaultDescriptor();
+  const std::uint8_t* callerBytes = reinterpret_cast<const std::uint8_t*>(&mdIn->value);
+  ByteView(callerBytes, mdIn->length).copyTo(d.data(), mdIn->length);
+  mdSetChars(d, md::StrucId, "MD  ");
+  mdSetInt(d, md::Version, MQMD_VERSION_2);
+  mdSetInt(d, mdField("BackoutCount"), 0);
+  if (mdInt(d, md::Priority) == MQPRI_PRIORITY_AS_Q_DEF) mdSetInt(d, md::Priority, 0);
+  if (mdInt(d, md::Persistence) == MQPER_PERSISTENCE_AS_Q_DEF) mdSetInt(d, md::Persistence, MQPER_NOT_PERSISTENT);
+  if ((o & MQPMO_NEW_MSG_ID) || allZero(mdBytes(d, md::MsgId))) {
+    newId(d.data() + md::MsgId.offset);
+    writeField(mdp, mdIn->length, md::MsgId.offset, d.data() + md::MsgId.offset, md::MsgId.width);
+  }
+  if (o & MQPMO_NEW_CORREL_ID) {
+    newId(d.data() + md::CorrelId.offset);
+    writeField(mdp, mdIn->length, md::CorrelId.offset, d.data() + md::CorrelId.offset, md::CorrelId.width);
+  }
+  if (!keepAll) {
+    bool none = contextOptions == MQPMO_NO_CONTEXT;
+    if (!keepIdentity) {
+      fillText(d, mdField("UserIdentifier"), none ? std::string() : userIdentifier(), ' ');
+      fillText(d, mdField("AccountingToken"), std::string(), '\0');
+      fillText(d, mdField("ApplIdentityData"), std::string(), ' ');
+    }
+    mdSetInt(d, md::PutApplType, none ? MQAT_NO_CONTEXT : MQAT_UNIX);
+    fillText(d, mdField("PutApplName"), none ? std::string() : applicationName(), ' ');
+    if (none) {
+      fillText(d, mdField("PutDate"), std::string(), ' ');
+      fillText(d, mdField("PutTime"), std::string(), ' ');
+    } else {
+      fs::UtcNow t = fs::utcNow();
+      fillText(d, mdField("PutDate"), std::to_string(t.year) + twoDigits(t.month) + twoDigits(t.day), ' ');
+      fillText(d, mdField("PutTime"), twoDigits(t.hour) + twoDigits(t.minute) + twoDigits(t.second) + twoDigits(t.hundredths),
+               ' ');
+    }
+    fillText(d, mdField("ApplOriginData"), std::string(), ' ');
+    // The context the queue manager set is returned in the caller's MQMD.
+    const MdField& first = mdField("UserIdentifier");
+    const MdField& last = mdField("ApplOriginData");
+    writeField(mdp, mdIn->length, first.offset, d.data() + first.offset, last.offset + last.width - first.offset);
+  }
+  bool persistent = mdInt(d, md::Persistence) == MQPER_PERSISTENT;
+
+  QueueState& q = *obj.queue;
+  if (!ensureWorkDir(q, c.owner)) return failed(MQRC_RESOURCE_PROBLEM);
+  std::string temp = c.workDir(q) + "/.p" + hex(nextCount(), 12);
+  fs::FileHandle file = fs::createNewFile(temp);
+  if (!file.valid()) return failed(MQRC_RESOURCE_PROBLEM);
+  ByteView body(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(length));
+  bool ok = fs::writeAll(file, mdView(d)) && fs::writeAll(file, body);
+  // A persistent put outside syncpoint is synced now; under syncpoint the
+  // commit syncs the whole batch at once.
+  bool syncpoint = (o & MQPMO_SYNCPOINT) != 0;
+  if (ok && persistent && !syncpoint) ok = fs::syncFile(file);
+  ok = file.close() && ok;
+  if (!ok) {
+    fs::removeFile(temp);
+    return failed(MQRC_RESOURCE_PROBLEM);
+  }
+  if (syncpoint) {
+    c.puts.push_back({obj.queue, temp, persistent});
+  } else if (!publish(q, temp) || (persistent && !fs::syncDirectory(q.dir))) {
+    fs::removeFile(temp);
+    return failed(MQRC_RESOURCE_PROBLEM);
+  }
+  MQCHAR resolved[kNameLength];
+  blankName(resolved, q.name);
+  writeField(pmop, pmo->length, offsetof(MQPMO, ResolvedQName), resolved, kNameLength);
+  blankName(resolved, c.qmName);
+  writeField(pmop, pmo->length, offsetof(MQPMO, ResolvedQMgrName), resolved, kNameLength);
+  return {};
+}
+
+}  // namespace cap::localqm

@@ -1,0 +1,21 @@
+// What the calls do once the guard has given them their connection: open,
+// close and inquire a queue, put and get messages (options, matching, the
+// browse cursor, context).
+#pragma once
+
+#include "localqm/connections.h"
+#include "localqm/mq_structures.h"
+#include "mqi/mqi.h"
+
+namespace cap::localqm {
+
+Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj);
+Result closeObject(Connection& c, MQHOBJ h);
+Result inquire(Connection& c, ObjectState& obj, MQLONG selectorCount, MQLONG* selectors, MQLONG intCount,
+               MQLONG* ints, MQLONG charLength, MQCHAR* chars);
+
+Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG length, void* buffer);
+Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG bufferLength, void* buffer,
+                  MQLONG* dataLength);
+
+}  // namespace cap::localqm
