@@ -11,7 +11,8 @@
 #include "base/command_line.h"
 #include "capture/capture_file.h"
 #include "mqi/session.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/patterns.h"
 
 namespace cap {
 namespace {

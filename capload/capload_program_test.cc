@@ -14,7 +14,7 @@
 
 #include "capture/capture_file.h"
 #include "mq/mqmd.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 #include "tests/temp_files.h"

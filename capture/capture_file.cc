@@ -1,7 +1,7 @@
 // The capture-file writers.
 #include "capture/capture_file.h"
 
-#include "platform/platform.h"
+#include "platform/process.h"
 
 namespace cap {
 
@@ -82,9 +82,9 @@ CaptureResult writeCaptureFile(Sink& console, const Mqmd* md, ByteView body, con
   result.attempted = true;
   result.path = path;
   ByteView descriptor = md ? mdView(*md) : ByteView();
-  platform::DurableWrite outcome = platform::replaceFile(path, {descriptor, body}, captureFileTime(md));
-  if (!outcome.error.empty()) {
-    result.error = outcome.error;
+  platform::Status s = platform::replaceFile(path, {descriptor, body}, captureFileTime(md));
+  if (!s.ok()) {
+    result.error = s.text();
     return result;
   }
   result.written = true;
@@ -108,10 +108,10 @@ CaptureResult captureMessage(CaptureNaming& naming, Sink& console, const Mqmd* m
   for (int attempt = 0; attempt < 1000000; ++attempt) {
     result.path = format("%s/%s-%04lld.CAP", dir.c_str(), naming.tag.c_str(), static_cast<long long>(naming.sequence));
     ++naming.sequence;
-    platform::DurableWrite outcome = platform::createNewFile(result.path, {descriptor, body}, times);
-    if (outcome.alreadyExists) continue;
-    if (!outcome.error.empty()) {
-      result.error = outcome.error;
+    platform::Status s = platform::writeNewFile(result.path, {descriptor, body}, times);
+    if (s.alreadyExists()) continue;
+    if (!s.ok()) {
+      result.error = s.text();
       return result;
     }
     result.written = true;

@@ -14,7 +14,7 @@
 #include "base/byte_view.h"
 #include "base/report.h"
 #include "mq/mqmd.h"
-#include "platform/durable_file.h"
+#include "platform/durable.h"
 
 namespace cap {
 

@@ -11,7 +11,10 @@
 #include "dispatch/summary.h"
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/patterns.h"
+#include "platform/process.h"
 
 namespace cap {
 namespace {
@@ -83,19 +86,26 @@ bool isEnvironmentListing(const std::string& pattern) { return !pattern.empty() 
 // Whether the existing report file is one of the files that the patterns
 // match (or, for a pattern that matches nothing, the file it names): then
 // opening it for the reports would destroy an input before it is read.
+// The identity of the file a path names (links followed), or none.
+std::optional<platform::FileIdentity> identityOf(const std::string& path) {
+  std::optional<platform::FileInfo> info = platform::fileInfo(path, platform::Links::Follow);
+  if (!info) return std::nullopt;
+  return info->identity;
+}
+
 bool reportFileIsAnInput(const std::string& reportFile, const std::vector<std::string>& patterns,
                          const std::vector<std::vector<std::string>>& matches) {
-  const std::optional<platform::FileIdentity> report = platform::fileIdentity(reportFile);
+  const std::optional<platform::FileIdentity> report = identityOf(reportFile);
   if (!report) return false;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     if (isEnvironmentListing(patterns[i])) continue;
     if (matches[i].empty()) {
-      if (platform::fileIdentity(patterns[i]) == report) return true;
+      if (identityOf(patterns[i]) == report) return true;
       continue;
     }
     const std::string prefix = platform::directoryPrefix(patterns[i]);
     for (const std::string& name : matches[i])
-      if (platform::fileIdentity(prefix + name) == report) return true;
+      if (identityOf(prefix + name) == report) return true;
   }
   return false;
 }
@@ -179,8 +189,7 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
     }
     if (!streamReady && options.outputFile) {
       // The report file is opened once, before the first search.
-      file = platform::openReportFile(*options.outputFile);
-      if (file) {
+      if (platform::openReportFile(*options.outputFile, file).ok()) {
         fileSink.emplace(file);
         report.setOut(*fileSink);
       } else {

@@ -5,7 +5,7 @@
 
 #include "capview/capview.h"
 #include "idoc/definition_store.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

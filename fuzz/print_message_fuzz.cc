@@ -36,7 +36,7 @@
 #include "fuzz/fuzz_check.h"
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "idoc/parser_file.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace cap {
 namespace {

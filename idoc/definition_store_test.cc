@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/locks.h"
+#include "platform/process.h"
 #include "tests/temp_files.h"
 
 namespace cap {
@@ -48,8 +50,9 @@ std::string shareLockName() { return platform::effectiveUserName() + "IDOCSHARE.
 bool otherProcessCanLock(const std::string& path) {
   pid_t pid = fork();
   if (pid == 0) {
-    int fd = platform::openLockFile(path);
-    _exit(platform::tryLockFile(fd) ? 0 : 1);
+    platform::FileHandle file;
+    platform::openLockFile(path, file).ignore();
+    _exit(platform::tryLock(file) ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -66,12 +69,13 @@ class LockHolder {
     if (pid_ == 0) {
       close(ready_[0]);
       close(stop_[1]);
-      int fd = platform::openLockFile(path);
-      char c = platform::tryLockFile(fd) ? 'y' : 'n';
+      platform::FileHandle file;
+      platform::openLockFile(path, file).ignore();
+      char c = platform::tryLock(file) ? 'y' : 'n';
       if (write(ready_[1], &c, 1) != 1) _exit(2);
       if (holdMs >= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-        platform::unlockFile(fd);
+        platform::unlock(file);
       }
       while (read(stop_[0], &c, 1) > 0) {
       }

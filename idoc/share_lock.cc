@@ -7,7 +7,9 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/locks.h"
+#include "platform/process.h"
 
 namespace cap {
 namespace {
@@ -21,7 +23,7 @@ constexpr std::chrono::milliseconds kLockPoll{10};
 
 struct ShareLock::State {
   std::chrono::milliseconds wait{};
-  int handle = -1;    // the open lock file, -1 while none could be had
+  platform::FileHandle file;  // the open lock file, invalid while none could be had
   int depth = 0;      // lock requests not yet released in this process
   bool held = false;  // this process holds the file lock
 };
@@ -29,22 +31,21 @@ struct ShareLock::State {
 ShareLock::ShareLock(std::chrono::milliseconds wait) : state_(std::make_unique<State>()) { state_->wait = wait; }
 
 ShareLock::~ShareLock() {
-  if (state_->held) platform::unlockFile(state_->handle);
-  platform::closeLockFile(state_->handle);
+  if (state_->held) platform::unlock(state_->file);
 }
 
 void ShareLock::lock(const Report& r) {
   State& s = *state_;
-  if (s.handle < 0) {
+  if (!s.file.valid()) {
     const std::string name = platform::effectiveUserName() + std::string(kShareLockSuffix);
     const std::string path = platform::lockFilePath(name);
-    for (int i = 0; i < kLockOpenTries && s.handle < 0; ++i) s.handle = platform::openLockFile(path);
-    if (s.handle < 0) r.consolef("Unable to CreateMutex(%s)\n", name.c_str());
+    for (int i = 0; i < kLockOpenTries && !s.file.valid(); ++i) platform::openLockFile(path, s.file).ignore();
+    if (!s.file.valid()) r.consolef("Unable to CreateMutex(%s)\n", name.c_str());
   }
   // Re-entrant: only the outermost request takes the file lock.
-  if (s.depth++ > 0 || s.handle < 0) return;
+  if (s.depth++ > 0 || !s.file.valid()) return;
   const auto deadline = std::chrono::steady_clock::now() + s.wait;
-  while (!(s.held = platform::tryLockFile(s.handle))) {
+  while (!(s.held = platform::tryLock(s.file))) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;  // another process keeps it: go on without
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kLockPoll, deadline - now));
@@ -55,7 +56,7 @@ void ShareLock::unlock() {
   State& s = *state_;
   if (s.depth == 0) return;  // a release without a lock request is ignored
   if (--s.depth == 0 && s.held) {
-    platform::unlockFile(s.handle);
+    platform::unlock(s.file);
     s.held = false;
   }
 }

@@ -9,7 +9,7 @@
 namespace cap {
 
 // The per-user, re-entrant, cross-process share lock around reading and
-// looking up definitions (see platform/platform.h for the file lock beneath it).
+// looking up definitions (see platform/locks.h for the file lock beneath it).
 // Its name is the effective user's name followed by "IDOCSHARE.SEM". Each
 // lock() must be paired with one unlock(); the file lock is taken by the
 // outermost lock() and released by its unlock(). A lock file that cannot be

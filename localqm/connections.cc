@@ -4,7 +4,11 @@
 
 #include "localqm/ids.h"
 #include "localqm/local_qm.h"
-#include "platform/platform.h"
+#include "localqm/recovery.h"
+#include "localqm/unit_record.h"
+#include "platform/files.h"
+#include "platform/locks.h"
+#include "platform/process.h"
 
 namespace cap::localqm {
 namespace {
@@ -53,7 +57,9 @@ Call::Call(MQHCONN h) {
     result_ = failed(MQRC_HCONN_ERROR);
     lock_.unlock();
     conn_.reset();
+    return;
   }
+  settle(*conn_);
 }
 
 Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
@@ -81,10 +87,10 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   std::string owners = c->qmDir + "/.owners";
   c->ownerPath = owners + "/" + c->owner;
   std::string hidden = owners + "/." + c->owner;
-  if (!fs::makeDirectory(owners)) return failed(MQRC_Q_MGR_NOT_AVAILABLE);
-  c->ownerLock = fs::FileHandle(fs::openLockFile(hidden));
-  if (!fs::tryLock(c->ownerLock) || !fs::renameReplace(hidden, c->ownerPath)) {
-    fs::removeFile(hidden);
+  if (!fs::makeDirectory(owners).ok()) return failed(MQRC_Q_MGR_NOT_AVAILABLE);
+  if (!fs::openLockFile(hidden, c->ownerLock).ok() || !fs::tryLock(c->ownerLock) ||
+      !fs::renameReplace(hidden, c->ownerPath).ok()) {
+    fs::removeFile(hidden).ignore();  // a hidden lock file left is never taken for a live one
     return failed(MQRC_RESOURCE_PROBLEM);
   }
   pruneOwners(owners, c->owner);
@@ -103,12 +109,16 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
 
 Result disconnect(Connection& c, MQHCONN h) {
   Result r = commit(c);
+  settle(c);
   c.objects.clear();
+  // A work directory that is not empty (a commit not yet carried out, a
+  // claim that could not be given back) stays for recovery, which takes it
+  // once the lock below is gone.
   for (auto& [name, q] : c.queues)
-    if (q->workDirReady) fs::removeDirectory(c.workDir(*q));
+    if (q->workDirReady) fs::removeDirectory(c.workDir(*q)).ignore();
   c.queues.clear();
-  fs::removeFile(c.ownerPath);
-  c.ownerLock.close();
+  fs::removeFile(c.ownerPath).ignore();  // a lock file left behind is pruned by the next connection
+  c.ownerLock.close().ignore();
   c.closed = true;
   {
     std::lock_guard<std::mutex> g(g_tableMu);
@@ -118,37 +128,65 @@ Result disconnect(Connection& c, MQHCONN h) {
   return r.cc == MQCC_OK ? r : warning(MQRC_BACKED_OUT);
 }
 
+void settle(Connection& c) {
+  for (auto it = c.delivered.begin(); it != c.delivered.end();)
+    it = fs::removeFile(*it).ok() ? c.delivered.erase(it) : std::next(it);
+  for (auto it = c.unfinished.begin(); it != c.unfinished.end();) {
+    UnitRecord record;
+    fs::Status s = readRecord(*it, record);
+    if (s.ok()) s = carryOut(c.qmDir, c.owner, record, c.queues);
+    if (s.ok()) s = fs::removeFile(*it);
+    it = s.ok() || s.missing() ? c.unfinished.erase(it) : std::next(it);
+  }
+}
+
 Result commit(Connection& c) {
-  bool ok = true;
-  // The persistent messages of the unit of work are written out with one
-  // sync of each file system they lie on, before any of them is renamed
-  // into its queue; the queue directories are synced after.
-  std::set<std::string> syncDirs;
-  for (PendingPut& p : c.puts)
-    if (p.persistent && syncDirs.insert(p.queue->dir).second) ok = fs::syncFileSystem(p.queue->dir) && ok;
-  if (!ok) {
+  if (c.puts.empty() && c.claims.empty()) return {};
+  UnitRecord record;
+  std::set<std::string> dirs;
+  for (const PendingPut& p : c.puts) {
+    record.persistent = record.persistent || p.persistent;
+    record.entries.push_back({UnitEntry::Kind::Publish, p.queue->name, p.tempPath.substr(p.tempPath.rfind('/') + 1)});
+    dirs.insert(p.queue->dir);
+  }
+  for (const Claim& cl : c.claims) {
+    record.persistent = record.persistent || cl.persistent;
+    record.entries.push_back({UnitEntry::Kind::Remove, cl.queue->name, cl.name});
+    dirs.insert(cl.queue->dir);
+  }
+  // The puts' data and the claims' renames are on the disk before the
+  // record that finishes them.
+  fs::Status s = record.persistent ? syncFileSystems(dirs) : fs::Status();
+  const std::string path = c.qmDir + "/" + recordName(c.owner, ++c.units);
+  if (s.ok()) s = writeRecord(path, record);
+  // A record that is not durable is taken back with its unit, unless it
+  // cannot be removed: then the unit goes on to its end.
+  if (!s.ok() && fs::removeFile(path).ok()) {
     backout(c);
     return failed(MQRC_BACKED_OUT);
   }
-  for (PendingPut& p : c.puts) {
-    ok = publish(*p.queue, p.tempPath) && ok;
+  // Committed: the unit is finished now, or at the next call, or by
+  // recovery.
+  c.puts.clear();
+  c.claims.clear();
+  s = carryOut(c.qmDir, c.owner, record, c.queues);
+  if (s.ok()) s = fs::removeFile(path);
+  if (!s.ok()) c.unfinished.push_back(path);
+  return {};
+}
+
+Result backout(Connection& c) {
+  bool ok = true;
+  for (PendingPut& p : c.puts) ok = fs::removeFile(p.tempPath).ok() && ok;
+  for (Claim& cl : c.claims) {
+    QueueState& q = *cl.queue;
+    // A claim that cannot be given back stays in the work directory, out
+    // of sight, until recovery takes it after this connection has ended.
+    ok = giveBack(q, c.workDir(q) + "/" + cl.name, cl.name, hiddenPath(q, c.owner, 's')).ok() && ok;
   }
-  for (const std::string& d : syncDirs) ok = fs::syncDirectory(d) && ok;
-  for (Claim& cl : c.claims) fs::removeFile(c.workDir(*cl.queue) + "/" + cl.name);
   c.puts.clear();
   c.claims.clear();
   return ok ? Result{} : failed(MQRC_RESOURCE_PROBLEM);
-}
-
-void backout(Connection& c) {
-  for (PendingPut& p : c.puts) fs::removeFile(p.tempPath);
-  for (Claim& cl : c.claims) {
-    std::string path = c.workDir(*cl.queue) + "/" + cl.name;
-    raiseBackoutCount(path, scratchPath(*cl.queue, c.owner));
-    restore(*cl.queue, path, cl.name);
-  }
-  c.puts.clear();
-  c.claims.clear();
 }
 
 ObjectState* objectOf(Connection& c, MQHOBJ h) {

@@ -3,6 +3,7 @@
 // lock, its open objects and its unit of work (commit and backout).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,7 +15,8 @@
 #include "localqm/mq_structures.h"
 #include "localqm/queue_store.h"
 #include "mqi/mqi.h"
-#include "platform/queue_files.h"
+#include "platform/dir_watch.h"
+#include "platform/files.h"
 
 namespace cap::localqm {
 
@@ -33,6 +35,7 @@ struct ObjectState {
 struct Claim {
   std::shared_ptr<QueueState> queue;
   std::string name;
+  bool persistent = false;
 };
 
 // A message put under syncpoint: its file waits in the work directory.
@@ -58,8 +61,16 @@ struct Connection {
   QueueMap queues;  // by queue name
   std::map<MQHOBJ, ObjectState> objects;
   MQHOBJ nextObject = 1;
+  // The open unit of work.
   std::vector<Claim> claims;
   std::vector<PendingPut> puts;
+  std::uint64_t units = 0;  // units committed, for the records' names
+  // Committed units whose records could not be carried out yet (paths of
+  // the records): tried again at every call.
+  std::vector<std::string> unfinished;
+  // Messages got outside syncpoint: their files go at the next call, once
+  // the caller has them.
+  std::vector<std::string> delivered;
 
   std::string workDir(const QueueState& q) const { return q.workDir(owner); }
 };
@@ -83,8 +94,11 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn);
 // MQDISC after the guard: commits, ends the connection, drops the handle.
 Result disconnect(Connection& c, MQHCONN h);
 
+// Finishes what earlier calls left: removes delivered messages' files and
+// carries out committed units that are not finished yet.
+void settle(Connection& c);
 Result commit(Connection& c);
-void backout(Connection& c);
+Result backout(Connection& c);
 
 ObjectState* objectOf(Connection& c, MQHOBJ h);
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "platform/queue_files.h"
+#include "platform/clock.h"
+#include "platform/process.h"
 
 namespace cap::localqm {
 namespace {

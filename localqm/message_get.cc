@@ -6,7 +6,8 @@
 
 #include "localqm/operations.h"
 #include "mq/mqmd.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 namespace cap::localqm {
 namespace {
@@ -34,7 +35,29 @@ bool matches(const GetRequest& r, const Mqmd& d) {
 
 // One attempt: the first message that fits the request, claimed unless
 // browsed. Fills `out` and tells what was found.
-enum class Found { Nothing, Message, Truncated, Failed };
+enum class Found { Nothing, Message, Truncated, Failed, NoMemory };
+
+// A claimed file goes back to its queue unless the get keeps it, also when
+// the get ends by an exception.
+class ClaimGuard {
+ public:
+  ClaimGuard(QueueState& q, std::string path, std::string name)
+      : q_(q), path_(std::move(path)), name_(std::move(name)) {}
+  ClaimGuard(const ClaimGuard&) = delete;
+  ClaimGuard& operator=(const ClaimGuard&) = delete;
+  ~ClaimGuard() {
+    // One that cannot go back stays in the work directory, out of sight,
+    // until recovery takes it after the connection has ended.
+    if (!kept_) restore(q_, path_, name_).ignore();
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  QueueState& q_;
+  std::string path_;
+  std::string name_;
+  bool kept_ = false;
+};
 
 Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG bufferLength, MessageFile& out,
                   std::string& foundName) {
@@ -48,86 +71,76 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
   if (r.underCursor) {
     if (!under || !q.names.count(*under)) return Found::Nothing;
   }
+  // A get that takes whatever comes first claims the file before it reads
+  // it: the claimed file is this connection's alone. A browse, or a get
+  // that matches identifiers, reads each file in place and claims only the
+  // one it takes.
+  const bool claimFirst = !r.browse && !r.msgId && !r.correlId;
   std::optional<std::string> position = after;
   for (auto it = r.underCursor ? q.names.find(*under) : next(position); it != q.names.end();
        it = next(position)) {
+    if (r.underCursor && position) return Found::Nothing;  // only the one under the cursor
     std::string name = *it;
     position = name;
-    std::string path = q.dir + "/" + name;
-    if (!r.browse && !r.msgId && !r.correlId) {
-      // A get that takes whatever comes first claims the file before it
-      // reads it: the claimed file is this connection's alone.
-      if (!ensureWorkDir(q, c.owner)) return Found::Failed;
-      std::string claimed = c.workDir(q) + "/" + name;
-      fs::RenameResult claim = fs::renameNoReplace(path, claimed);
-      if (claim == fs::RenameResult::Failed) return Found::Failed;
-      if (claim == fs::RenameResult::SourceMissing) q.names.erase(name);
-      if (claim != fs::RenameResult::Ok) {
-        if (r.underCursor) return Found::Nothing;
-        continue;
+    if (knownUnusable(q, name)) continue;
+    const std::string claimed = q.workDir(c.owner) + "/" + name;
+    std::optional<ClaimGuard> guard;
+    auto takeClaim = [&]() -> Found {
+      platform::Status s = claim(q, c.owner, name);
+      if (s.missing()) {  // another getter was first
+        q.names.erase(name);
+        return Found::Nothing;
       }
-      q.names.erase(name);
-      if (loadMessage(claimed, out) != Load::Ok) {  // not a message file: put back, passed over
-        restore(q, claimed, name);
-        if (r.underCursor) return Found::Nothing;
-        continue;
-      }
-      foundName = name;
-      bool truncated = out.parts.body.size() > static_cast<std::size_t>(bufferLength);
-      if (truncated && !r.acceptTruncated) {  // it stays on the queue
-        restore(q, claimed, name);
-        return Found::Truncated;
-      }
-      if (r.syncpoint) {
-        c.claims.push_back({obj.queue, name});
-      } else {
-        fs::removeFile(claimed);
-      }
-      return truncated ? Found::Truncated : Found::Message;
-    }
-    // A browse, or a get that matches identifiers, looks at each file in
-    // place and claims only the one it takes.
+      // A file of that name waits in the work directory already (one that
+      // could not be given back): this one is passed over meanwhile.
+      if (s.alreadyExists()) return Found::Nothing;
+      if (!s.ok()) return Found::Failed;
+      guard.emplace(q, claimed, name);
+      return Found::Message;
+    };
     fs::FileHandle file;
-    Load load = loadMessage(path, out, &file);
+    if (claimFirst) {
+      Found f = takeClaim();
+      if (f != Found::Message) {
+        if (f == Found::Failed) return f;
+        continue;
+      }
+    }
+    Load load = loadMessage(claimFirst ? claimed : q.path(name), out, claimFirst ? nullptr : &file);
+    if (load == Load::NoMemory) return Found::NoMemory;
     if (load == Load::Missing) {
       q.names.erase(name);
-      if (r.underCursor) return Found::Nothing;
       continue;
     }
-    if (load != Load::Ok || !matches(r, out.parts.md)) {
-      if (r.underCursor) return Found::Nothing;
+    if (load == Load::Unusable) {
+      guard.reset();  // back first, so that the file is remembered as it stands in the queue
+      rememberUnusable(q, name);
       continue;
     }
-    bool truncated = out.parts.body.size() > static_cast<std::size_t>(bufferLength);
+    if (!matches(r, out.parts.md)) continue;
+    const bool truncated = out.parts.body.size() > static_cast<std::size_t>(bufferLength);
     foundName = name;
+    // A message that does not fit stays on the queue.
     if (truncated && !r.acceptTruncated) return Found::Truncated;
     if (r.browse) return truncated ? Found::Truncated : Found::Message;
-    if (!ensureWorkDir(q, c.owner)) return Found::Failed;
-    std::string claimed = c.workDir(q) + "/" + name;
-    fs::RenameResult claim = fs::renameNoReplace(path, claimed);
-    if (claim == fs::RenameResult::SourceMissing) {
-      q.names.erase(name);
-      if (r.underCursor) return Found::Nothing;
-      continue;
-    }
-    if (claim == fs::RenameResult::Failed) return Found::Failed;
-    if (claim != fs::RenameResult::Ok) {
-      if (r.underCursor) return Found::Nothing;
-      continue;
-    }
-    // The name might have been given to another file between the read
-    // and the claim: the claimed file must be the one read.
-    if (fs::identityOf(file) != fs::identityOfPath(claimed)) {
-      restore(q, claimed, name);
-      if (r.underCursor) return Found::Nothing;
-      continue;
+    if (!claimFirst) {
+      Found f = takeClaim();
+      if (f == Found::Failed) return f;
+      if (f != Found::Message) continue;
+      // The name might have been given to another file between the read
+      // and the claim: the claimed file must be the one read.
+      std::optional<fs::FileInfo> read = fs::fileInfo(file);
+      std::optional<fs::FileInfo> taken = fs::fileInfo(claimed, fs::Links::DoNotFollow);
+      if (!read || !taken || read->identity != taken->identity) continue;
     }
     q.names.erase(name);
     if (r.syncpoint) {
-      c.claims.push_back({obj.queue, name});
+      c.claims.push_back({obj.queue, name, out.persistent()});
     } else {
-      fs::removeFile(claimed);
+      // Removed at the connection's next call, once the caller has it.
+      c.delivered.push_back(claimed);
     }
+    guard->keep();
     return truncated ? Found::Truncated : Found::Message;
   }
   return Found::Nothing;
@@ -195,6 +208,7 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
     }
   }
   if (found == Found::Failed) return failed(MQRC_RESOURCE_PROBLEM);
+  if (found == Found::NoMemory) return failed(MQRC_STORAGE_NOT_AVAILABLE);
   if (found == Found::Nothing) return failed(r.underCursor ? MQRC_NO_MSG_UNDER_CURSOR : MQRC_NO_MSG_AVAILABLE);
 
   // The browse cursor moves onto a browsed message; a message that did

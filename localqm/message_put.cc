@@ -6,7 +6,9 @@
 #include "localqm/ids.h"
 #include "localqm/operations.h"
 #include "mq/mqmd.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/durable.h"
+#include "platform/files.h"
 
 namespace cap::localqm {
 namespace {
@@ -30,6 +32,8 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   if (!pmo) return failed(MQRC_PMO_ERROR);
   if (length < 0) return failed(MQRC_BUFFER_LENGTH_ERROR);
   if (length > 0 && !buffer) return failed(MQRC_BUFFER_ERROR);
+  // What can be put can be got: no body longer than the longest message.
+  if (static_cast<std::size_t>(length) > kMaxMessageLength) return failed(MQRC_MSG_TOO_BIG_FOR_Q);
   MQLONG o = pmo->value.Options;
   if ((o & MQPMO_SYNCPOINT) && (o & MQPMO_NO_SYNCPOINT)) return failed(MQRC_OPTIONS_ERROR);
   MQLONG contextOptions = o & (MQPMO_DEFAULT_CONTEXT | MQPMO_NO_CONTEXT | MQPMO_SET_IDENTITY_CONTEXT |
@@ -87,27 +91,32 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   bool persistent = mdInt(d, md::Persistence) == MQPER_PERSISTENT;
 
   QueueState& q = *obj.queue;
-  if (!ensureWorkDir(q, c.owner)) return failed(MQRC_RESOURCE_PROBLEM);
-  std::string temp = c.workDir(q) + "/.p" + hex(nextCount(), 12);
-  fs::FileHandle file = fs::createNewFile(temp);
-  if (!file.valid()) return failed(MQRC_RESOURCE_PROBLEM);
+  if (!ensureWorkDir(q, c.owner).ok()) return failed(MQRC_RESOURCE_PROBLEM);
+  const std::string temp = hiddenPath(q, c.owner, 'p');
+  fs::FileHandle file;
+  if (!fs::createFile(temp, 0600, file).ok()) return failed(MQRC_RESOURCE_PROBLEM);
   ByteView body(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(length));
-  bool ok = fs::writeAll(file, mdView(d)) && fs::writeAll(file, body);
+  fs::Status s = fs::writeAll(file, mdView(d));
+  if (s.ok()) s = fs::writeAll(file, body);
   // A persistent put outside syncpoint is synced now; under syncpoint the
-  // commit syncs the whole batch at once.
-  bool syncpoint = (o & MQPMO_SYNCPOINT) != 0;
-  if (ok && persistent && !syncpoint) ok = fs::syncFile(file);
-  ok = file.close() && ok;
-  if (!ok) {
-    fs::removeFile(temp);
+  // commit syncs the whole unit at once.
+  const bool syncpoint = (o & MQPMO_SYNCPOINT) != 0;
+  if (s.ok() && persistent && !syncpoint) s = fs::syncFile(file);
+  s = fs::firstFailure(s, file.close());
+  if (s.ok() && !syncpoint) {
+    s = publish(q, temp);
+    if (s.ok() && persistent) {
+      // On the queue already: a failed sync reports a put that a power
+      // cut might undo.
+      s = fs::syncDirectory(q.dir);
+      if (!s.ok()) return failed(MQRC_RESOURCE_PROBLEM);
+    }
+  }
+  if (!s.ok()) {
+    fs::removeFile(temp).ignore();  // a put file left behind is removed by recovery
     return failed(MQRC_RESOURCE_PROBLEM);
   }
-  if (syncpoint) {
-    c.puts.push_back({obj.queue, temp, persistent});
-  } else if (!publish(q, temp) || (persistent && !fs::syncDirectory(q.dir))) {
-    fs::removeFile(temp);
-    return failed(MQRC_RESOURCE_PROBLEM);
-  }
+  if (syncpoint) c.puts.push_back({obj.queue, temp, persistent});
   MQCHAR resolved[kNameLength];
   blankName(resolved, q.name);
   writeField(pmop, pmo->length, offsetof(MQPMO, ResolvedQName), resolved, kNameLength);

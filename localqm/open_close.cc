@@ -2,6 +2,8 @@
 #include <cstddef>
 
 #include "localqm/operations.h"
+#include "localqm/recovery.h"
+#include "platform/files.h"
 
 namespace cap::localqm {
 namespace {

@@ -1,15 +1,118 @@
+// The queue store.
+//
+// What a crash leaves on disk, step by step. Q is a queue's directory, W
+// a connection's work directory in it (Q/.w<owner>), R a unit's commit
+// record (QMGR/.u<owner>.<unit>). A kill ends the process after any step;
+// a power cut also loses what no sync has written out. Recovery is what
+// the next MQOPEN of any queue of the queue manager does for connections
+// whose lock is free (their process is gone); see recovery.cc. Persistent
+// messages survive a power cut; a unit of non-persistent messages only
+// survives a kill, as in MQ.
+//
+// MQPUT outside syncpoint
+//   1 create W/.pN                 kill: a hidden file in W; recovery
+//   2 write descriptor and body      removes it (MQPUT had not returned)
+//   3 sync W/.pN (persistent)
+//   4 rename W/.pN to Q/<next>     the message is on the queue
+//     (under the .seq lock)
+//   5 write the .seq counter       a lost counter costs nothing: the next
+//                                    name is also at least the clock, and a
+//                                    taken name is never replaced
+//   6 sync Q (persistent)          MQPUT returns: the message survives
+// MQPUT under syncpoint: steps 1-2; the file waits in W for the unit.
+//
+// MQGET
+//   1 rename Q/NAME to W/NAME      the claim. kill: recovery gives NAME
+//                                    back (BackoutCount raised): it is got
+//                                    again, never lost
+//   A message that does not fit (2080) or a file that is not a message is
+//   renamed back to Q/NAME at once; killed before that, recovery gives it
+//   back.
+//   Outside syncpoint the claim is unlinked at the connection's next call
+//   or at MQDISC, never before MQGET has returned: killed in between,
+//   recovery gives the message back and it is got twice, never lost.
+//   Under syncpoint the claim waits in W for the unit.
+//
+// MQCMIT (and MQDISC), see connections.cc and unit_record.cc
+//   1 persistent unit: sync the     kill or power cut: no record; recovery
+//     file system of its queues:    takes the unit back (puts removed,
+//     the puts' data and every      claims given back). MQCMIT had not
+//     claim's rename durable         returned
+//   2 create R                     an incomplete record (no "end" line
+//   3 write R: "P queue file" per    counting its entries) is no record:
+//     put, "G queue file" per        recovery removes it and takes the
+//     claim, "end N"                 unit back
+//   4 sync R (persistent)
+//   5 sync QMGR (persistent)       R is durable: MQCMIT answers OK from
+//                                    here, whatever follows
+//   6 rename each W/.pN to Q/<next> kill: recovery carries R forward: the
+//   7 unlink each claim W/NAME        puts still in W are published, the
+//                                    claims still in W removed
+//   8 persistent unit: sync the     the renames and unlinks are durable
+//     file systems again              before R goes
+//   9 unlink R                     done; a record a power cut brings back
+//                                    is carried forward again and finds
+//                                    nothing left to do
+//   When 6-9 fail (a full directory), R stays: the connection tries again
+//   at its next call and at MQDISC, and recovery finishes it after the
+//   process ends.
+//
+// MQBACK (and a commit that fails before its record is durable)
+//   1 unlink each W/.pN            kill: recovery removes the rest
+//   2 raise each claim's BackoutCount: in place (4 bytes, not synced), or
+//     for a body without descriptor: create W/.sN, write, sync, rename
+//     over W/NAME                  kill: recovery gives the claim back
+//                                    (its count raised once more; it
+//                                    removes the scratch file)
+//   3 rename W/NAME to Q/NAME (a new name when NAME was taken meanwhile)
+//
+// Recovery, under QMGR/.owners/.recovery (one recoverer at a time)
+//   1 every complete record of a dead owner, in unit order: carried
+//     forward as MQCMIT 6-8, then unlinked; an incomplete one unlinked.
+//                                  kill: the next recovery does it again.
+//                                    A record names only files in work
+//                                    directories and each step acts only
+//                                    on a file still there, so carrying a
+//                                    record out twice changes nothing. A
+//                                    put file with a second link is in the
+//                                    queue already (a file system without
+//                                    RENAME_NOREPLACE) and is only unlinked
+//   2 the dead owner's W in the opened queue: hidden files unlinked (puts
+//     never committed, scratch files), claims given back as MQBACK 2-3, W
+//     removed                      kill: the next recovery goes on with
+//                                    what is left
 #include "localqm/queue_store.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "localqm/ids.h"
 #include "mq/mqmd.h"
-#include "platform/platform.h"
+#include "mqi/mqi.h"
+#include "platform/clock.h"
+#include "platform/durable.h"
+#include "platform/locks.h"
+#include "platform/process.h"
 
 namespace cap::localqm {
 namespace {
 
 namespace fs = cap::platform;
+
+// A file with a descriptor may be that much longer than the longest body.
+constexpr std::size_t kMaxFileLength = kMaxMessageLength + kMqmdLength;
+
+// The name a put gets: 20 digits and ".CAP", so that names sort as numbers.
+std::string generatedName(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  return std::string(20 - std::min<std::size_t>(20, digits.size()), '0') + digits + ".CAP";
+}
+
+std::optional<Unusable> unusableNow(const std::string& path) {
+  std::optional<fs::FileInfo> info = fs::fileInfo(path, fs::Links::DoNotFollow);
+  if (!info) return std::nullopt;
+  return Unusable{info->identity, info->size, info->changeNanoseconds};
+}
 
 }  // namespace
 
@@ -25,131 +128,147 @@ bool usableAsDirectory(const std::string& name) {
   return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
 }
 
+bool MessageFile::persistent() const { return mdInt(parts.md, md::Persistence) == MQPER_PERSISTENT; }
+
 Load loadMessage(const std::string& path, MessageFile& out, fs::FileHandle* keep) {
-  bool missing = false;
-  fs::FileHandle file = fs::openRegularForReading(path, &missing);
-  if (!file.valid()) return missing ? Load::Missing : Load::Unusable;
-  if (fs::readAtMost(file, kMaxMessageLength, out.bytes) != fs::ReadResult::Ok) return Load::Unusable;
+  fs::FileHandle file;
+  fs::Status opened = fs::openForReading(path, file);
+  if (!opened.ok()) return opened.missing() ? Load::Missing : Load::Unusable;
+  fs::Status read = fs::readAll(file, kMaxFileLength, out.bytes);
+  if (read.code() == ENOMEM) return Load::NoMemory;
+  if (!read.ok()) return Load::Unusable;
   out.parts = splitCapture(MutableBytes(out.bytes.data(), out.bytes.size()));
+  // The limit is the body's: a file without a descriptor may not use the
+  // descriptor's room.
+  if (out.parts.body.size() > kMaxMessageLength) return Load::Unusable;
   if (keep) *keep = std::move(file);
   return Load::Ok;
 }
 
-void raiseBackoutCount(const std::string& path, const std::string& scratch) {
-  fs::FileHandle file = fs::openRegularForUpdate(path);
-  if (!file.valid()) return;
+fs::Status ensureWorkDir(QueueState& q, const std::string& owner) {
+  if (q.workDirReady) return fs::Status();
+  fs::Status s = fs::makeDirectory(q.workDir(owner));
+  q.workDirReady = s.ok();
+  return s;
+}
+
+std::string hiddenPath(const QueueState& q, const std::string& owner, char kind) {
+  return q.workDir(owner) + "/." + kind + hex(nextCount(), 12);
+}
+
+fs::Status publish(QueueState& q, const std::vector<std::string>& files, std::size_t& published) {
+  published = 0;
+  if (files.empty()) return fs::Status();
+  // Without the counter file (it cannot be made) names still grow with the
+  // clock; the lock only keeps two putters from taking turns mid-unit.
+  if (!q.seq.valid()) fs::openOrCreate(q.path(".seq"), q.seq).ignore();
+  bool locked = q.seq.valid() && fs::lockWait(q.seq).ok();
+  std::uint8_t raw[8] = {};
+  std::uint64_t last = 0;
+  std::size_t got = 0;
+  if (locked && fs::readAt(q.seq, 0, raw, 8, got).ok() && got == 8) last = ByteView(raw, 8).u64le(0);
+  // The wall clock in microseconds keeps names growing even when the
+  // counter file is lost; the counter keeps them growing when the clock
+  // steps back.
+  std::uint64_t next = std::max(last + 1, static_cast<std::uint64_t>(fs::wallClockNanoseconds() / 1000));
+  fs::Status s;
+  for (const std::string& from : files) {
+    s = fs::Status::error(EEXIST);
+    // A taken name (a file copied in by hand) is passed over.
+    for (int attempt = 0; attempt < 1000 && s.alreadyExists(); ++attempt)
+      s = fs::renameNoReplace(from, q.path(generatedName(next++)));
+    if (!s.ok()) break;
+    ++published;
+  }
+  if (locked) {
+    for (int i = 0; i < 8; ++i) raw[i] = static_cast<std::uint8_t>(next >> (8 * i));
+    // The counter is a hint on top of the clock: a failed write loses
+    // nothing.
+    fs::writeAt(q.seq, 0, ByteView(raw, 8)).ignore();
+    fs::unlock(q.seq);
+  }
+  return s;
+}
+
+fs::Status publish(QueueState& q, const std::string& file) {
+  std::size_t published = 0;
+  return publish(q, std::vector<std::string>{file}, published);
+}
+
+fs::Status claim(QueueState& q, const std::string& owner, const std::string& name) {
+  fs::Status s = ensureWorkDir(q, owner);
+  if (!s.ok()) return s;
+  return fs::renameNoReplace(q.path(name), q.workDir(owner) + "/" + name);
+}
+
+fs::Status restore(QueueState& q, const std::string& from, const std::string& name) {
+  fs::Status s = fs::renameNoReplace(from, q.path(name));
+  if (s.alreadyExists()) return publish(q, from);
+  return s;
+}
+
+fs::Status giveBack(QueueState& q, const std::string& from, const std::string& name, const std::string& scratch) {
+  // A count that cannot be raised does not keep the message from its
+  // queue.
+  fs::Status raised = raiseBackoutCount(from, scratch);
+  return fs::firstFailure(restore(q, from, name), raised);
+}
+
+fs::Status raiseBackoutCount(const std::string& path, const std::string& scratch) {
+  fs::FileHandle file;
+  fs::Status s = fs::openForUpdate(path, file);
+  if (!s.ok()) return s;
   std::uint8_t head[kMqmdLength];
-  long n = fs::readAt(file, 0, head, sizeof head);
-  ByteView view(head, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::size_t n = 0;
+  s = fs::readAt(file, 0, head, sizeof head, n);
+  if (!s.ok()) return s;
+  ByteView view(head, n);
   if (view.startsWith("MD") && view.size() == kMqmdLength) {
     const MdField& backout = mdField("BackoutCount");
     std::uint32_t count = view.u32le(backout.offset) + 1;
     std::uint8_t le[4] = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
                           static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
-    fs::writeAt(file, backout.offset, ByteView(le, 4));
-    return;
+    s = fs::writeAt(file, backout.offset, ByteView(le, 4));
+    return fs::firstFailure(s, file.close());
   }
+  // A body without descriptor: written anew behind the default one, and
+  // put in the claim's place only once it is whole and on the disk.
   std::vector<std::uint8_t> body;
-  if (fs::readAtMost(file, kMaxMessageLength, body) != fs::ReadResult::Ok) return;
-  file.close();
+  s = fs::readAll(file, kMaxMessageLength, body);
+  if (!s.ok()) return s;
+  file.close().ignore();  // only read
   Mqmd d = defaultDescriptor();
   mdSetInt(d, mdField("BackoutCount"), 1);
-  fs::FileHandle out = fs::createNewFile(scratch);
-  if (!out.valid()) return;
-  bool ok = fs::writeAll(out, mdView(d)) && fs::writeAll(out, ByteView(body.data(), body.size()));
-  ok = out.close() && ok;
-  if (ok && fs::renameReplace(scratch, path)) return;
-  fs::removeFile(scratch);
+  fs::FileHandle out;
+  s = fs::createFile(scratch, 0600, out);
+  if (!s.ok()) return s;
+  s = fs::writeAll(out, mdView(d));
+  if (s.ok()) s = fs::writeAll(out, ByteView(body.data(), body.size()));
+  if (s.ok()) s = fs::syncFile(out);
+  s = fs::firstFailure(s, out.close());
+  if (s.ok()) s = fs::renameReplace(scratch, path);
+  if (!s.ok()) fs::removeFile(scratch).ignore();  // a scratch file left is removed by recovery
+  return s;
 }
 
-bool ensureWorkDir(QueueState& q, const std::string& owner) {
-  if (!q.workDirReady) q.workDirReady = fs::makeDirectory(q.workDir(owner));
-  return q.workDirReady;
+void rememberUnusable(QueueState& q, const std::string& name) {
+  if (std::optional<Unusable> now = unusableNow(q.path(name))) q.unusable[name] = *now;
 }
 
-std::string scratchPath(const QueueState& q, const std::string& owner) {
-  return q.workDir(owner) + "/.s" + hex(nextCount(), 12);
-}
-
-bool publish(QueueState& q, const std::string& from) {
-  if (!q.seq.valid()) q.seq = fs::openOrCreate(q.dir + "/.seq");
-  bool locked = fs::lockWait(q.seq);
-  std::uint8_t raw[8] = {};
-  std::uint64_t last = 0;
-  if (locked && fs::readAt(q.seq, 0, raw, 8) == 8) last = ByteView(raw, 8).u64le(0);
-  // The wall clock in microseconds keeps names growing even when the
-  // counter file is lost; the counter keeps them growing when the clock
-  // steps back.
-  std::uint64_t next = std::max(last + 1, static_cast<std::uint64_t>(fs::wallClockNanoseconds() / 1000));
-  bool ok = false;
-  for (int attempt = 0; attempt < 1000; ++attempt, ++next) {
-    std::string digits = std::to_string(next);
-    std::string name = std::string(20 - std::min<std::size_t>(20, digits.size()), '0') + digits + ".CAP";
-    fs::RenameResult r = fs::renameNoReplace(from, q.dir + "/" + name);
-    if (r == fs::RenameResult::TargetExists) continue;
-    ok = r == fs::RenameResult::Ok;
-    break;
+bool knownUnusable(QueueState& q, const std::string& name) {
+  auto it = q.unusable.find(name);
+  if (it == q.unusable.end()) return false;
+  // With a watch, only a file whose name the watch saw is looked at again;
+  // without one, every time.
+  if (q.watch >= 0 && !it->second.recheck) return true;
+  std::optional<Unusable> now = unusableNow(q.path(name));
+  if (now && now->identity == it->second.identity && now->size == it->second.size &&
+      now->changeNanoseconds == it->second.changeNanoseconds) {
+    it->second.recheck = false;
+    return true;
   }
-  if (locked) {
-    for (int i = 0; i < 8; ++i) raw[i] = static_cast<std::uint8_t>(next >> (8 * i));
-    fs::writeAt(q.seq, 0, ByteView(raw, 8));
-    fs::unlock(q.seq);
-  }
-  return ok;
-}
-
-void restore(QueueState& q, const std::string& from, const std::string& name) {
-  fs::RenameResult r = fs::renameNoReplace(from, q.dir + "/" + name);
-  if (r == fs::RenameResult::TargetExists) publish(q, from);
-}
-
-void recoverDeadOwners(const std::string& qmDir, const std::string& self, QueueState& q) {
-  std::vector<fs::DirEntry> entries;
-  if (!fs::listDirectory(q.dir, entries)) return;
-  for (const fs::DirEntry& e : entries) {
-    if (!e.isDirectory || e.name.size() < 3 || e.name.compare(0, 2, ".w") != 0) continue;
-    std::string token = e.name.substr(2);
-    if (token == self || token.find('/') != std::string::npos) continue;
-    std::string ownerPath = qmDir + "/.owners/" + token;
-    bool missing = false;
-    fs::FileHandle ownerLock = fs::openRegularForReading(ownerPath, &missing);
-    if (ownerLock.valid() && !fs::tryLock(ownerLock)) continue;  // alive
-    if (!ownerLock.valid() && !missing) continue;                  // cannot tell: leave it
-    if (!ensureWorkDir(q, self)) return;
-    std::string deadDir = q.dir + "/" + e.name;
-    std::vector<fs::DirEntry> files;
-    fs::listDirectory(deadDir, files);
-    for (const fs::DirEntry& f : files) {
-      std::string from = deadDir + "/" + f.name;
-      if (f.isDirectory) continue;
-      if (f.name[0] == '.') {  // a put that was never committed
-        fs::removeFile(from);
-        continue;
-      }
-      // Moved into this connection's own work directory first, so that
-      // one recoverer alone raises the count.
-      std::string mine = q.workDir(self) + "/" + f.name;
-      if (fs::renameNoReplace(from, mine) != fs::RenameResult::Ok) continue;
-      raiseBackoutCount(mine, scratchPath(q, self));
-      restore(q, mine, f.name);
-    }
-    if (fs::removeDirectory(deadDir) && ownerLock.valid()) fs::removeFile(ownerPath);
-  }
-}
-
-// A lock file is given its visible name only once it is locked, so a
-// visible one that can be locked belongs to no live connection; what such a
-// connection left in a queue is still taken back at the queue's next open
-// (a work directory without its owner's lock file is an orphan).
-void pruneOwners(const std::string& owners, const std::string& self) {
-  std::vector<fs::DirEntry> entries;
-  if (!fs::listDirectory(owners, entries)) return;
-  for (const fs::DirEntry& e : entries) {
-    if (e.isDirectory || e.name[0] == '.' || e.name == self) continue;
-    std::string path = owners + "/" + e.name;
-    fs::FileHandle lock = fs::openRegularForReading(path);
-    if (lock.valid() && fs::tryLock(lock)) fs::removeFile(path);
-  }
+  q.unusable.erase(it);
+  return false;
 }
 
 void refresh(fs::DirectoryWatch& watch, QueueMap& queues) {
@@ -159,6 +278,7 @@ void refresh(fs::DirectoryWatch& watch, QueueMap& queues) {
     for (auto& [name, q] : queues) {
       if (e.lost && (e.watch == q->watch || e.watch < 0)) q->stale = true;
       if (e.watch != q->watch || e.name.empty() || e.name[0] == '.' || e.directory) continue;
+      if (auto u = q->unusable.find(e.name); u != q->unusable.end()) u->second.recheck = true;
       if (e.arrived) q->names.insert(e.name);
       if (e.left) q->names.erase(e.name);
     }
@@ -168,11 +288,26 @@ void refresh(fs::DirectoryWatch& watch, QueueMap& queues) {
     if (!q->stale) continue;
     std::vector<fs::DirEntry> entries;
     q->names.clear();
-    if (fs::listDirectory(q->dir, entries))
+    // A queue that cannot be listed shows no messages until it can.
+    if (fs::listDirectory(q->dir, entries).ok())
       for (const fs::DirEntry& e : entries)
         if (!e.isDirectory && e.name[0] != '.') q->names.insert(e.name);
+    // Forgotten when gone.
+    for (auto it = q->unusable.begin(); it != q->unusable.end();)
+      it = q->names.count(it->first) ? std::next(it) : q->unusable.erase(it);
     q->stale = false;
   }
+}
+
+fs::Status syncFileSystems(const std::set<std::string>& dirs) {
+  std::set<std::uint64_t> devices;
+  fs::Status s;
+  for (const std::string& d : dirs) {
+    std::optional<fs::FileInfo> info = fs::fileInfo(d, fs::Links::Follow);
+    if (info && !devices.insert(info->identity.device).second) continue;
+    s = fs::firstFailure(s, fs::syncFileSystem(d));
+  }
+  return s;
 }
 
 }  // namespace cap::localqm

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "localqm/local_qm.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 namespace cap::localqm {
 

@@ -1,4 +1,6 @@
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/patterns.h"
+#include "platform/process.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,8 +6,7 @@
 
 #include "idoc/definition_store.h"
 #include "localqm/select_api.h"
-#include "platform/durable_file.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 #include "siphon/siphon.h"
 
 int main(int argc, char** argv) {

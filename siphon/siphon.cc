@@ -16,8 +16,8 @@
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
 #include "mqi/session.h"
-#include "platform/durable_file.h"
-#include "platform/platform.h"
+#include "platform/durable.h"
+#include "platform/files.h"
 #include "records/ims_records.h"
 
 namespace cap {
@@ -156,8 +156,10 @@ int Drain::run() {
   } else {
     // The target directory is held open from the start, so that a sync
     // reports every write-back failure of the files written into it.
+    // A directory that cannot be opened fails its first capture file, or
+    // else its first sync.
     if (!o_.outputFile && o_.targetDir && !o_.format)
-      directory_.open(o_.targetDir->empty() ? std::string(".") : *o_.targetDir);
+      directory_.open(o_.targetDir->empty() ? std::string(".") : *o_.targetDir).ignore();
     getLoop();
     if (!stopped_) commitBatch();
     mqi::closeQueue(api_, io_.console, conn, hobj_);
@@ -250,7 +252,12 @@ bool Drain::route(MutableBytes body) {
 
 bool Drain::printReport(MutableBytes body) {
   const Mqmd* md = o_.descriptor ? &md_ : nullptr;
-  std::FILE* file = o_.outputFile ? platform::openReportFile(*o_.outputFile) : nullptr;
+  std::FILE* file = nullptr;
+  if (o_.outputFile) {
+    platform::Status opened = platform::openReportFile(*o_.outputFile, file);
+    if (!opened.ok())
+      io_.error.write(format("Unable to open %s: %s\n", o_.outputFile->c_str(), opened.text().c_str()));
+  }
   if (!file) {
     // Standard output (also when the report file cannot be opened).
     printMessage(report_, definitions_, md, body);
@@ -266,7 +273,7 @@ bool Drain::printReport(MutableBytes body) {
   toFile.detailed = report_.detailed;
   toFile.deliveryLayout = report_.deliveryLayout;
   printMessage(toFile, definitions_, md, body);
-  std::string why = platform::flushStream(file, true);
+  std::string why = platform::flushStream(file, true).text();
   if (!sink.ok() && why.empty()) why = "a write failed";
   if (std::fclose(file) != 0 && why.empty()) why = "closing it failed";
   if (!why.empty()) {
@@ -279,7 +286,7 @@ bool Drain::printReport(MutableBytes body) {
 bool Drain::commitBatch() {
   if (batchCount_ == 0) return true;
   if (!batchFiles_.empty()) {
-    std::string why = directory_.sync();
+    std::string why = directory_.sync().text();
     if (!why.empty()) {
       failBatch(o_.targetDir->empty() ? std::string(".") : *o_.targetDir, why);
       return false;
@@ -306,7 +313,12 @@ bool Drain::commitBatch() {
 }
 
 void Drain::failBatch(const std::string& what, const std::string& why) {
-  for (const std::string& path : batchFiles_) platform::removeFile(path);
+  for (const std::string& path : batchFiles_) {
+    // A file that stays is a second copy of a message that goes back to
+    // the queue: never a loss, but worth a word.
+    platform::Status removed = platform::removeFile(path);
+    if (!removed.ok()) io_.error.write(format("Unable to remove %s: %s\n", path.c_str(), removed.text().c_str()));
+  }
   io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(),
                          batchCount_, batchCount_ == 1 ? "" : "s"));
   if (!o_.browse) {

@@ -1,0 +1,60 @@
+// A unit of work's commit record: what its commit publishes and removes,
+// made durable before any of it is done, so that a commit interrupted at
+// any step is finished by whoever comes next. Part of the queue store;
+// what a crash leaves at each step is written down at the top of
+// queue_store.cc.
+//
+// The record is a text file QMGR/.u<owner>.<unit> (a unit may span
+// queues), names written in hexadecimal so that any byte may stand in
+// them:
+//   unit persistent|transient
+//   P <queue> <file>    a put's file in the queue's work directory
+//   G <queue> <file>    a claimed message in the queue's work directory
+//   end <number of P and G lines>
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/byte_view.h"
+#include "localqm/queue_store.h"
+#include "platform/status.h"
+
+namespace cap::localqm {
+
+struct UnitEntry {
+  enum class Kind { Publish, Remove } kind = Kind::Publish;
+  std::string queue;
+  std::string file;  // its name in the owner's work directory of the queue
+};
+
+struct UnitRecord {
+  bool persistent = false;  // synced at every step
+  std::vector<UnitEntry> entries;
+};
+
+// The record's file name for unit `unit` of `owner`, and the owner a
+// record's file name names (none for any other name).
+std::string recordName(const std::string& owner, std::uint64_t unit);
+std::optional<std::string> recordOwner(const std::string& name);
+
+std::string encodeRecord(const UnitRecord& record);
+// None unless the bytes are a whole record.
+std::optional<UnitRecord> decodeRecord(ByteView bytes);
+
+// Creates the record at `path` and makes it durable (for a persistent
+// unit: the file and its directory synced).
+platform::Status writeRecord(const std::string& path, const UnitRecord& record);
+// Reads a record; EINVAL when the file is not a whole record.
+platform::Status readRecord(const std::string& path, UnitRecord& record);
+
+// Carries a recorded unit of `owner` out: its puts published, its claims
+// removed, for a persistent unit synced. Acts only on files still in the
+// work directories, so that doing it again changes nothing. `queues` holds
+// the queues already known; others are added.
+platform::Status carryOut(const std::string& qmDir, const std::string& owner, const UnitRecord& record,
+                          QueueMap& queues);
+
+}  // namespace cap::localqm

@@ -1,0 +1,32 @@
+// Crash points for tests of durable state. Every step that changes what a
+// file system holds (create, write, sync, rename, link, unlink, make or
+// remove a directory) passes one crash point once it is done. A test arms
+// the hook in a child process to end that process at step N, as a kill or
+// a power cut would right after that step; the shipped programs and
+// library never arm it (nothing outside test code calls crashAfterStep,
+// and no environment variable reaches it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cap::platform {
+
+// Called by the platform layer right after each durable step.
+void durableStep(const char* what);
+
+namespace crash_points {
+
+// Ends the process with SIGKILL right after step `n` (counted from 1 from
+// now on); 0 disarms. Steps are counted per process.
+void crashAfterStep(std::uint64_t n);
+// The steps taken since the hook was last armed or reset.
+std::uint64_t stepsTaken();
+// Records the names of the steps from now on (for a test's report of the
+// crash points of a scenario).
+void recordSteps(bool on);
+std::vector<std::string> recordedSteps();
+
+}  // namespace crash_points
+}  // namespace cap::platform

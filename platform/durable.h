@@ -1,0 +1,72 @@
+// Durable writes: making what was written survive a power cut (syncs of
+// files, directories and whole file systems), capture files that appear
+// only once they are whole, and files replaced through a temporary file
+// and a rename.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "base/byte_view.h"
+#include "platform/files.h"
+#include "platform/status.h"
+
+namespace cap::platform {
+
+Status syncFile(const FileHandle& file);
+// Syncs a directory's own entries (names created, renamed or removed).
+Status syncDirectory(const std::string& dir);
+// Writes out everything cached of the file system that holds `path`.
+Status syncFileSystem(const std::string& path);
+
+// A file time: seconds since 1970-01-01 00:00:00 UTC and nanoseconds.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+};
+
+// Creates `path`, which must not exist yet (EEXIST: an existing file is
+// never replaced and nothing is touched), with the parts one after the
+// other, stamps the access and modification times when `times` is given,
+// and closes it. The name appears only once the file is whole where the
+// file system allows it; a file that cannot be written completely is
+// removed. The data is not synced: SyncedDirectory does that for a batch.
+Status writeNewFile(const std::string& path, std::initializer_list<ByteView> parts,
+                    const std::optional<FileTime>& times);
+
+// Replaces (or creates) the regular file `path` through a temporary file
+// in the same directory: written, stamped, synced and closed, then renamed
+// over `path`, then the directory synced; a failure leaves an existing
+// `path` as it was. A `path` that exists and is not a regular file (a
+// device, a FIFO, a socket) is opened and written in place, never
+// replaced; a directory is refused (EISDIR).
+Status replaceFile(const std::string& path, std::initializer_list<ByteView> parts,
+                   const std::optional<FileTime>& times);
+
+// A directory held open so that the files written into it can be made
+// durable together.
+class SyncedDirectory {
+ public:
+  SyncedDirectory() = default;
+  SyncedDirectory(const SyncedDirectory&) = delete;
+  SyncedDirectory& operator=(const SyncedDirectory&) = delete;
+
+  Status open(const std::string& path);
+  bool isOpen() const { return dir_.valid(); }
+  // Writes every file of the directory's file system to the disk (and
+  // reports any write-back error since the directory was opened), then
+  // syncs the directory's own entries.
+  Status sync();
+
+ private:
+  FileHandle dir_;
+};
+
+// Flushes a stream and, with `toDisk`, syncs its file when it is a regular
+// file (also a failure when an earlier write to the stream failed).
+Status flushStream(std::FILE* stream, bool toDisk);
+
+}  // namespace cap::platform

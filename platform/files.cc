@@ -1,0 +1,345 @@
+// The POSIX implementation of files and directories.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "platform/crash_points.h"
+
+namespace cap::platform {
+namespace {
+
+// Opens with the common flags and keeps the handle only for a regular
+// file. O_NONBLOCK: a FIFO under the name cannot hold up the open; it is
+// refused as not a regular file (the flag means nothing for a regular
+// file, so it stays).
+Status openChecked(const std::string& path, int flags, FileHandle& out) {
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return Status::fromErrno();
+  if (flags & O_CREAT) durableStep("create");
+  FileHandle file(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return Status::fromErrno();
+  if (!S_ISREG(st.st_mode)) return Status::error(EINVAL);
+  out = std::move(file);
+  return Status();
+}
+
+// The one write loop: every byte of `data`, at `offset` when given.
+Status writeLoop(int fd, ByteView data, const std::uint64_t* offset) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ByteView rest = data.sub(done);
+    ssize_t n = offset ? pwrite(fd, rest.chars().data(), rest.size(), static_cast<off_t>(*offset + done))
+                       : write(fd, rest.chars().data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::fromErrno();
+    if (n == 0) return Status::error(ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  durableStep("write");
+  return Status();
+}
+
+FileInfo infoOf(const struct stat& st) {
+  FileInfo i;
+  i.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  i.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  i.links = static_cast<std::uint64_t>(st.st_nlink);
+  i.changeNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  i.regular = S_ISREG(st.st_mode);
+  i.directory = S_ISDIR(st.st_mode);
+  return i;
+}
+
+}  // namespace
+
+FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
+  if (this != &o) {
+    close().ignore();
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() { close().ignore(); }
+
+Status FileHandle::close() {
+  if (fd_ < 0) return Status();
+  int rc = ::close(fd_);
+  fd_ = -1;
+  return rc == 0 ? Status() : Status::fromErrno();
+}
+
+Status openForReading(const std::string& path, FileHandle& out) { return openChecked(path, O_RDONLY, out); }
+
+Status openForUpdate(const std::string& path, FileHandle& out) { return openChecked(path, O_RDWR, out); }
+
+Status openOrCreate(const std::string& path, FileHandle& out) { return openChecked(path, O_RDWR | O_CREAT, out); }
+
+Status createFile(const std::string& path, int mode, FileHandle& out) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return Status::fromErrno();
+  durableStep("create");
+  out = FileHandle(fd);
+  return Status();
+}
+
+Status readAll(const FileHandle& file, std::size_t limit, std::vector<std::uint8_t>& out) {
+  out.clear();
+  struct stat st;
+  if (fstat(file.fd(), &st) != 0) return Status::fromErrno();
+  std::size_t hint = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  if (hint > limit) return Status::error(EFBIG);
+  try {
+    out.resize(hint + 1);
+    std::size_t have = 0;
+    for (;;) {
+      if (have == out.size()) {
+        if (out.size() > limit) return Status::error(EFBIG);
+        out.resize(out.size() * 2 < limit + 1 ? out.size() * 2 : limit + 1);
+      }
+      ssize_t n = pread(file.fd(), out.data() + have, out.size() - have, static_cast<off_t>(have));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status::fromErrno();
+      }
+      if (n == 0) break;
+      have += static_cast<std::size_t>(n);
+      // A regular file reads short only at its end.
+      if (have < out.size()) break;
+    }
+    if (have > limit) return Status::error(EFBIG);
+    out.resize(have);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    out.shrink_to_fit();
+    return Status::error(ENOMEM);
+  }
+  return Status();
+}
+
+Status readAt(const FileHandle& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
+              std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    ssize_t n = pread(file.fd(), buffer + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::fromErrno();
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return Status();
+}
+
+Status writeAll(const FileHandle& file, ByteView data) { return writeLoop(file.fd(), data, nullptr); }
+
+Status writeAt(const FileHandle& file, std::uint64_t offset, ByteView data) {
+  return writeLoop(file.fd(), data, &offset);
+}
+
+Status renameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    durableStep("rename");
+    return Status();
+  }
+  if (errno != EINVAL && errno != ENOSYS) return Status::fromErrno();
+  // A file system without RENAME_NOREPLACE: a hard link never replaces
+  // either, and the old name is removed once the new one stands. When the
+  // old name cannot be removed, the new one goes again, so that the file
+  // never stands under both names.
+  if (link(from.c_str(), to.c_str()) != 0) return Status::fromErrno();
+  durableStep("link");
+  if (unlink(from.c_str()) != 0) {
+    Status why = Status::fromErrno();
+    if (unlink(to.c_str()) == 0) durableStep("unlink");
+    return why;
+  }
+  durableStep("unlink");
+  return Status();
+}
+
+Status renameReplace(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return Status::fromErrno();
+  durableStep("rename");
+  return Status();
+}
+
+Status removeFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return errno == ENOENT ? Status() : Status::fromErrno();
+  durableStep("unlink");
+  return Status();
+}
+
+Status listDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return Status::fromErrno();
+  errno = 0;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      isDir = fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    out.push_back({std::move(name), isDir});
+    errno = 0;
+  }
+  Status s = errno != 0 ? Status::fromErrno() : Status();
+  closedir(d);
+  return s;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Status makeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) {
+    durableStep("mkdir");
+    return Status();
+  }
+  Status why = Status::fromErrno();
+  return isDirectory(path) ? Status() : why;
+}
+
+Status removeDirectory(const std::string& path) {
+  if (rmdir(path.c_str()) != 0) return Status::fromErrno();
+  durableStep("rmdir");
+  return Status();
+}
+
+std::optional<FileInfo> fileInfo(const std::string& path, Links links) {
+  struct stat st;
+  int rc = links == Links::Follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  if (rc != 0) return std::nullopt;
+  return infoOf(st);
+}
+
+std::optional<FileInfo> fileInfo(const FileHandle& file) {
+  struct stat st;
+  if (fstat(file.fd(), &st) != 0) return std::nullopt;
+  return infoOf(st);
+}
+
+void BufferRelease::operator()(std::uint8_t* p) const {
+  if (!p) return;
+  if (mappedLength)
+    munmap(p, mappedLength);
+  else
+    delete[] p;
+}
+
+namespace {
+
+// Files from this size on get a buffer of their own pages, marked for huge
+// pages: filling a gigabyte buffer page by page costs seconds of page
+// faults, with huge pages a fraction of that.
+constexpr std::size_t kMappedBufferMinimum = std::size_t{4} << 20;
+
+std::unique_ptr<std::uint8_t, BufferRelease> allocateBuffer(std::size_t length) {
+  if (length >= kMappedBufferMinimum) {
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return {};
+    madvise(p, length, MADV_HUGEPAGE);
+    return std::unique_ptr<std::uint8_t, BufferRelease>(static_cast<std::uint8_t*>(p), BufferRelease{length});
+  }
+  return std::unique_ptr<std::uint8_t, BufferRelease>(new (std::nothrow) std::uint8_t[length], BufferRelease{});
+}
+
+// Reads a file that reported a size of 0 to its end, in growing pieces.
+FileData readUnsized(int fd) {
+  FileData out;
+  std::size_t capacity = 4096, got = 0;
+  auto buffer = allocateBuffer(capacity + 1);
+  for (;;) {
+    if (!buffer) {
+      out.status = FileData::NoMemory;
+      return out;
+    }
+    ssize_t n = read(fd, buffer.get() + got, capacity - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.status = FileData::ReadError;
+      return out;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got == capacity) {
+      auto bigger = allocateBuffer(capacity * 2 + 1);
+      if (bigger) ByteView(buffer.get(), got).copyTo(bigger.get(), got);
+      buffer = std::move(bigger);
+      capacity *= 2;
+    }
+  }
+  buffer.get()[got] = 0;
+  out.bytes = std::move(buffer);
+  out.size = got;
+  out.status = FileData::Ok;
+  return out;
+}
+
+}  // namespace
+
+FileData readWholeFile(const std::string& path) {
+  FileData out;
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return out;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    ::close(fd);
+    return out;
+  }
+  if (st.st_size == 0) {
+    out = readUnsized(fd);
+    ::close(fd);
+    return out;
+  }
+  std::size_t size = static_cast<std::size_t>(st.st_size);
+  // One spare byte for the zero behind the file.
+  out.bytes = allocateBuffer(size + 1);
+  if (!out.bytes) {
+    ::close(fd);
+    out.status = FileData::NoMemory;
+    return out;
+  }
+  std::uint8_t* buffer = out.bytes.get();
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A read that fails part way (an I/O error): the bytes that came are
+      // not the file.
+      ::close(fd);
+      out.bytes.reset();
+      out.status = FileData::ReadError;
+      return out;
+    }
+    if (n == 0) break;  // the file shrank while it was read
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  buffer[got] = 0;
+  out.size = got;
+  out.status = FileData::Ok;
+  return out;
+}
+
+Status openReportFile(const std::string& path, std::FILE*& out) {
+  out = std::fopen(path.c_str(), "wb");
+  return out ? Status() : Status::fromErrno();
+}
+
+}  // namespace cap::platform

@@ -1,0 +1,125 @@
+// Files and directories: opening, reading and writing files, listing,
+// making and removing directories, renaming, and what a file is. Every
+// step that changes the file system passes a crash point
+// (platform/crash_points.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/byte_view.h"
+#include "platform/status.h"
+
+namespace cap::platform {
+
+// An open file, closed with the object.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(FileHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& o) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  Status close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Opening. A symbolic link is never followed and only a regular file is
+// used (another kind of file is refused with EINVAL, a FIFO without
+// blocking); the handle is not inherited by programs the process starts.
+Status openForReading(const std::string& path, FileHandle& out);
+Status openForUpdate(const std::string& path, FileHandle& out);
+// Opens the file, creating it (mode 0600) when it is missing.
+Status openOrCreate(const std::string& path, FileHandle& out);
+// Creates a new file for writing; a name that is taken is never opened
+// (EEXIST).
+Status createFile(const std::string& path, int mode, FileHandle& out);
+
+// Reads the whole file from its start into `out`, never more than `limit`
+// bytes: EFBIG for a longer file, ENOMEM when no buffer can be had. The
+// size the file reports is only a hint: it is read to its end.
+Status readAll(const FileHandle& file, std::size_t limit, std::vector<std::uint8_t>& out);
+// Reads up to `size` bytes at `offset`; `got` is the count read.
+Status readAt(const FileHandle& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
+              std::size_t& got);
+// Writes every byte of `data` at the file position, or at `offset`.
+Status writeAll(const FileHandle& file, ByteView data);
+Status writeAt(const FileHandle& file, std::uint64_t offset, ByteView data);
+
+// Names.
+// Renames without ever replacing a file at `to` (EEXIST); on a file
+// system without that kind of rename, a hard link and an unlink do it.
+Status renameNoReplace(const std::string& from, const std::string& to);
+// Renames, replacing what is at `to`.
+Status renameReplace(const std::string& from, const std::string& to);
+// Removes a file; a name that is already gone counts as removed.
+Status removeFile(const std::string& path);
+
+// Directories.
+struct DirEntry {
+  std::string name;
+  bool isDirectory = false;
+};
+// The entries of `dir` except "." and "..".
+Status listDirectory(const std::string& dir, std::vector<DirEntry>& out);
+// Whether `path` names a directory (symbolic links followed).
+bool isDirectory(const std::string& path);
+// Creates the directory (mode 0777 less the umask); a directory that is
+// already there counts as made.
+Status makeDirectory(const std::string& path);
+Status removeDirectory(const std::string& path);
+
+// What tells one file from another: its device and inode.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+struct FileInfo {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::uint64_t links = 0;
+  std::int64_t changeNanoseconds = 0;  // the last change of data or status
+  bool regular = false;
+  bool directory = false;
+};
+enum class Links { Follow, DoNotFollow };
+// What `path` names; none when it names nothing.
+std::optional<FileInfo> fileInfo(const std::string& path, Links links);
+std::optional<FileInfo> fileInfo(const FileHandle& file);
+
+// Releases a file buffer the way it was allocated.
+struct BufferRelease {
+  std::size_t mappedLength = 0;  // 0: allocated with new[]
+  void operator()(std::uint8_t* p) const;
+};
+
+// A whole file, read with one pass into one buffer.
+struct FileData {
+  // CannotOpen: missing, not readable or not a regular file; NoMemory: no
+  // buffer could be had for it; ReadError: reading it failed part way.
+  enum Outcome { Ok, CannotOpen, NoMemory, ReadError } status = CannotOpen;
+  std::unique_ptr<std::uint8_t, BufferRelease> bytes;
+  std::size_t size = 0;
+};
+// Reads a regular file whole, to its end (also a file that reports a size
+// of 0, as those under /proc do); the buffer holds one byte more than the
+// file, a zero. Anything that is not a regular file (a directory, a FIFO,
+// a device) cannot be opened.
+FileData readWholeFile(const std::string& path);
+
+// Creates or truncates a report file (a stream for the reports).
+Status openReportFile(const std::string& path, std::FILE*& out);
+
+}  // namespace cap::platform

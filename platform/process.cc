@@ -1,0 +1,85 @@
+// The POSIX implementation of the process's facts.
+#include "platform/process.h"
+
+#include <pwd.h>
+#include <signal.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+namespace cap::platform {
+namespace {
+
+std::string executablePath() {
+  std::string buf(PATH_MAX, '\0');
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return std::string();
+  buf.resize(static_cast<std::size_t>(n));
+  return buf;
+}
+
+// The password entry of the effective user; false when there is none.
+bool effectiveUser(std::vector<char>& buf, struct passwd& pw) {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  buf.assign(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+  struct passwd* found = nullptr;
+  return getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found;
+}
+
+}  // namespace
+
+int processId() { return static_cast<int>(getpid()); }
+
+std::string programName() {
+  std::string path = executablePath();
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string programDirectory() {
+  std::string path = executablePath();
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string effectiveUserName() {
+  std::vector<char> buf;
+  struct passwd pw;
+  return effectiveUser(buf, pw) && pw.pw_name ? std::string(pw.pw_name) : std::string();
+}
+
+std::string homeDirectory() {
+  if (const char* home = getenv("HOME"); home && *home) return home;
+  std::vector<char> buf;
+  struct passwd pw;
+  return effectiveUser(buf, pw) && pw.pw_dir ? std::string(pw.pw_dir) : std::string();
+}
+
+std::optional<std::string> environmentValue(std::string_view name) {
+  const char* fallback = nullptr;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    std::size_t eq = entry.find('=');
+    if (eq == std::string_view::npos || eq != name.size()) continue;
+    std::string_view key = entry.substr(0, eq);
+    if (key == name) return std::string(entry.substr(eq + 1));
+    if (!fallback && strncasecmp(key.data(), name.data(), name.size()) == 0) fallback = *e + eq + 1;
+  }
+  if (fallback) return std::string(fallback);
+  return std::nullopt;
+}
+
+std::optional<std::string> exactEnvironmentValue(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+void failWritesBeyondFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
+
+}  // namespace cap::platform
