@@ -17,12 +17,12 @@ std::vector<std::string>* g_record = nullptr;
 
 }  // namespace
 
-void durableStep(const char* what) {
+void durableStep(const char* what, const char* path) {
   std::uint64_t n = ++g_steps;
   if (g_recording.load(std::memory_order_relaxed)) {
     std::lock_guard<std::mutex> g(g_recordMu);
     if (!g_record) g_record = new std::vector<std::string>();
-    g_record->push_back(what);
+    g_record->push_back(std::string(what) + " " + path);
   }
   std::uint64_t at = g_crashAt.load(std::memory_order_relaxed);
   if (at != 0 && n == at) {

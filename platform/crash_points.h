@@ -13,8 +13,9 @@
 
 namespace cap::platform {
 
-// Called by the platform layer right after each durable step.
-void durableStep(const char* what);
+// Called by the platform layer right after each durable step, with the
+// path it acted on when it has one.
+void durableStep(const char* what, const char* path = "");
 
 namespace crash_points {
 
@@ -23,8 +24,8 @@ namespace crash_points {
 void crashAfterStep(std::uint64_t n);
 // The steps taken since the hook was last armed or reset.
 std::uint64_t stepsTaken();
-// Records the names of the steps from now on (for a test's report of the
-// crash points of a scenario).
+// Records the steps from now on as "what path" (for a test that looks for
+// a particular step of a scenario).
 void recordSteps(bool on);
 std::vector<std::string> recordedSteps();
 

@@ -67,7 +67,7 @@ Status syncDirectory(const std::string& dir) {
   if (fd < 0) return Status::fromErrno();
   FileHandle handle(fd);
   if (fsync(fd) != 0) return Status::fromErrno();
-  durableStep("sync");
+  durableStep("sync", dir.c_str());
   return handle.close();
 }
 
@@ -76,7 +76,7 @@ Status syncFileSystem(const std::string& path) {
   if (fd < 0) return Status::fromErrno();
   FileHandle handle(fd);
   if (syncfs(fd) != 0) return Status::fromErrno();
-  durableStep("sync");
+  durableStep("syncfs", path.c_str());
   return handle.close();
 }
 
@@ -94,7 +94,7 @@ Status writeNewFile(const std::string& path, std::initializer_list<ByteView> par
     stampTimes(file, times);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return Status::fromErrno();
-    durableStep("link");
+    durableStep("link", path.c_str());
     s = file.close();
     if (!s.ok()) removeFile(path).ignore();  // the file's data may not be what was written
     return s;

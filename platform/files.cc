@@ -23,7 +23,7 @@ namespace {
 Status openChecked(const std::string& path, int flags, FileHandle& out) {
   int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return Status::fromErrno();
-  if (flags & O_CREAT) durableStep("create");
+  if (flags & O_CREAT) durableStep("create", path.c_str());
   FileHandle file(fd);
   struct stat st;
   if (fstat(fd, &st) != 0) return Status::fromErrno();
@@ -88,7 +88,7 @@ Status openOrCreate(const std::string& path, FileHandle& out) { return openCheck
 Status createFile(const std::string& path, int mode, FileHandle& out) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return Status::fromErrno();
-  durableStep("create");
+  durableStep("create", path.c_str());
   out = FileHandle(fd);
   return Status();
 }
@@ -148,7 +148,7 @@ Status writeAt(const FileHandle& file, std::uint64_t offset, ByteView data) {
 
 Status renameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    durableStep("rename");
+    durableStep("rename", to.c_str());
     return Status();
   }
   if (errno != EINVAL && errno != ENOSYS) return Status::fromErrno();
@@ -157,25 +157,25 @@ Status renameNoReplace(const std::string& from, const std::string& to) {
   // old name cannot be removed, the new one goes again, so that the file
   // never stands under both names.
   if (link(from.c_str(), to.c_str()) != 0) return Status::fromErrno();
-  durableStep("link");
+  durableStep("link", to.c_str());
   if (unlink(from.c_str()) != 0) {
     Status why = Status::fromErrno();
-    if (unlink(to.c_str()) == 0) durableStep("unlink");
+    if (unlink(to.c_str()) == 0) durableStep("unlink", to.c_str());
     return why;
   }
-  durableStep("unlink");
+  durableStep("unlink", from.c_str());
   return Status();
 }
 
 Status renameReplace(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) return Status::fromErrno();
-  durableStep("rename");
+  durableStep("rename", to.c_str());
   return Status();
 }
 
 Status removeFile(const std::string& path) {
   if (unlink(path.c_str()) != 0) return errno == ENOENT ? Status() : Status::fromErrno();
-  durableStep("unlink");
+  durableStep("unlink", path.c_str());
   return Status();
 }
 
@@ -206,7 +206,7 @@ bool isDirectory(const std::string& path) {
 
 Status makeDirectory(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0) {
-    durableStep("mkdir");
+    durableStep("mkdir", path.c_str());
     return Status();
   }
   Status why = Status::fromErrno();
@@ -215,7 +215,7 @@ Status makeDirectory(const std::string& path) {
 
 Status removeDirectory(const std::string& path) {
   if (rmdir(path.c_str()) != 0) return Status::fromErrno();
-  durableStep("rmdir");
+  durableStep("rmdir", path.c_str());
   return Status();
 }
 

@@ -34,7 +34,7 @@ Status openLockFile(const std::string& path, FileHandle& out) {
   // not a file (a FIFO) cannot hold up the open; it is refused below.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return Status::fromErrno();
-  durableStep("create");
+  durableStep("create", path.c_str());
   FileHandle file(fd);
   struct stat st;
   if (fstat(fd, &st) != 0) return Status::fromErrno();
