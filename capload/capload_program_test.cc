@@ -4,16 +4,28 @@
 // descriptor each message carries, the context, and the failures.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "localqm/local_qm.h"
 #include "mq/mqmd.h"
+#include "mqi/mq_api.h"
 #include "platform/process.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
@@ -122,13 +134,17 @@ class CaploadProgram : public ::testing::TestWithParam<Calls> {
     if (GetParam() == Calls::Library) e.push_back("SIPHON_MQI_LIBRARY=" + testing::builtProgram("libmqm_r.so"));
     return e;
   }
-  RunResult capload(std::vector<std::string> args) {
+  testing::RunOptions options(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
     testing::RunOptions o;
     o.program = testing::builtProgram("capload");
     o.args = std::move(args);
     o.env = env();
     o.workDir = work.string();
-    return testing::runProgram(o);
+    o.inChild = std::move(inChild);
+    return o;
+  }
+  RunResult capload(std::vector<std::string> args, std::function<void()> inChild = nullptr) {
+    return testing::runProgram(options(std::move(args), std::move(inChild)));
   }
   static std::string head(const std::string& qm = "", const std::string& q = "Q1") {
     return kBanner + "Connect to queue manager " + qm + "\ntarget put queue is " + q + "\n";
@@ -277,6 +293,95 @@ TEST_P(CaploadProgram, AnUnknownQueueManagerEndsWith2059) {
   EXPECT_EQ(r.exitCode, 2059 & 0xff);  // 11
   EXPECT_EQ(r.out, kBanner + "Connect to queue manager NOQM\nMQCONN ended with reason code 2059\n");
   EXPECT_TRUE(visibleFiles(queueDir()).empty());
+}
+
+// A file-size limit stops the queue manager's write of a message file: the
+// put fails with its reason and capload says so, instead of dying of the
+// signal.
+TEST_P(CaploadProgram, UnderAFileSizeLimitAPutFailsWithItsReason) {
+  capture("big.CAP", nullptr, std::string(64 * 1024, 'L'));
+  RunResult r = capload({"Q1", (files / "big.CAP").string()}, [] {
+    struct rlimit limit {16 * 1024, 16 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.exitCode, MQRC_RESOURCE_PROBLEM & 0xff);
+  EXPECT_NE(r.out.find("MQPUT ended with reason code 2102\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0 Messages put to queue.\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(visibleFiles(queueDir()).empty());
+}
+
+// A file that reports a size of 0, as those under /proc do, is read to its
+// end.
+TEST_P(CaploadProgram, AFileThatReportsNoSizeIsReadToItsEnd) {
+  RunResult r = capload({"Q1", "/proc/self/mountinfo"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<fs::path> queued = visibleFiles(queueDir());
+  ASSERT_EQ(queued.size(), 1u);
+  std::string body = stored(queued[0]).body;
+  EXPECT_GT(body.size(), 0u);
+  EXPECT_NE(body.find(" / "), std::string::npos) << "the mount table: " << body.substr(0, 200);
+}
+
+// capload killed the moment the first of its messages appears on the
+// queue: once the queue is opened again, each batch of 200 is there whole
+// or not at all.
+TEST_P(CaploadProgram, KilledAtItsFirstVisibleMessageLeavesWholeBatches) {
+  if (GetParam() == Calls::Library) GTEST_SKIP() << "the library serves the same code";
+  Mqmd md = defaultDescriptor();
+  mdSetInt(md, md::Version, 2);
+  mdSetInt(md, md::Persistence, MQPER_PERSISTENT);
+  for (int i = 0; i < 400; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%04d.CAP", i);
+    capture(name, &md, "message " + std::to_string(i));
+  }
+  setenv("SIPHON_QM_ROOT", root.c_str(), 1);
+  std::map<std::size_t, int> outcomes;
+  for (int trial = 0; trial < 12; ++trial) {
+    fs::remove_all(root / "QM1");
+    fs::create_directories(queueDir());
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, queueDir().c_str(), IN_MOVED_TO), 0);
+    pid_t pid = testing::startProgram(options({"Q1", (files / "m*.CAP").string()}));
+    ASSERT_GT(pid, 0);
+    alignas(inotify_event) char buf[4096];
+    bool seen = false;
+    while (!seen) {
+      pollfd p{watch, POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) break;
+      ssize_t n = read(watch, buf, sizeof buf);
+      for (ssize_t off = 0; n > 0 && off < n;) {
+        inotify_event e;
+        std::memcpy(&e, buf + off, sizeof e);
+        if (e.len && buf[off + static_cast<ssize_t>(sizeof e)] != '.') seen = true;
+        off += static_cast<ssize_t>(sizeof e + e.len);
+      }
+    }
+    kill(pid, SIGKILL);
+    testing::waitForProgram(pid);
+    close(watch);
+    ASSERT_TRUE(seen);
+    {
+      // The next open of the queue finishes or takes back what was left.
+      MQHCONN h = MQHC_UNUSABLE_HCONN;
+      MQHOBJ o = MQHO_UNUSABLE_HOBJ;
+      MQLONG cc, rc;
+      char qm[48] = {};
+      localqm::conn(qm, &h, &cc, &rc);
+      MQOD od = mqi::defaultOd();
+      mqi::setName(od.ObjectName, sizeof od.ObjectName, "Q1");
+      localqm::open(h, &od, MQOO_BROWSE, &o, &cc, &rc);
+      ASSERT_EQ(cc, MQCC_OK);
+      localqm::disc(&h, &cc, &rc);
+    }
+    std::size_t left = visibleFiles(queueDir()).size();
+    EXPECT_TRUE(left == 0 || left == 200 || left == 400) << "trial " << trial << ": " << left << " messages";
+    ++outcomes[left];
+  }
+  unsetenv("SIPHON_QM_ROOT");
+  for (const auto& [count, trials] : outcomes) std::cout << "[ outcome ] " << count << " messages: " << trials << " trials\n";
 }
 
 // Round trip: siphon drains a queue holding every kind of sample message,

@@ -6,9 +6,14 @@
 
 #include "capload/capload.h"
 #include "localqm/select_api.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // A write past the file-size limit (the built-in queue manager writes
+  // each message to a file) fails the put with its reason, rather than
+  // ending the process with a signal.
+  cap::platform::failWritesBeyondFileSizeLimit();
   cap::FileSink out(stdout);
   cap::FileSink standardError(stderr);
   cap::OrderedErrorSink err(standardError, out);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +20,10 @@
 
 #include "localqm/select_api.h"
 #include "mqi/mq_api.h"
+#include "localqm/queue_store.h"
 #include "localqm/test_session.h"
+#include "platform/crash_points.h"
+#include "tests/sanitizers.h"
 #include "tests/temp_files.h"
 
 namespace cap::localqm {
@@ -606,6 +611,95 @@ TEST_F(LocalQm, AFileLargerThanTheLargestMessageIsLeftAlone) {
   EXPECT_EQ(s.get(q).body, "small");
   EXPECT_EQ(s.get(q).rc, MQRC_NO_MSG_AVAILABLE);
   EXPECT_TRUE(stdfs::exists(queueDir() / "a.CAP"));
+}
+
+// MQ's largest message: its body is the bound, whatever the descriptor
+// adds; what can be put can be got.
+TEST_F(LocalQm, TheLongestMessageIsPutAndGotWholeAndOneByteMoreIsRefused) {
+  std::string body(kMaxMessageLength, 'x');
+  body.front() = 'a';
+  body.back() = 'z';
+  Session s;
+  MQHOBJ q = s.open("Q1", kIn);
+  s.put(q, body + "!");
+  EXPECT_EQ(s.cc, MQCC_FAILED);
+  EXPECT_EQ(s.rc, MQRC_MSG_TOO_BIG_FOR_Q);
+  EXPECT_TRUE(messageFiles().empty());
+  s.put(q, body);
+  ASSERT_EQ(s.cc, MQCC_OK);
+  Got g = s.get(q, 0, 0, 9);
+  EXPECT_EQ(g.rc, MQRC_TRUNCATED_MSG_FAILED);
+  EXPECT_EQ(g.length, 104857600);
+  g = s.get(q, 0, 0, g.length);
+  EXPECT_EQ(g.rc, MQRC_NONE);
+  EXPECT_TRUE(g.body == body);
+}
+
+// No memory for the message: the get answers 2071, the message stays where
+// it was and the process goes on.
+TEST_F(LocalQm, AGetWithoutMemoryForItsMessageAnswers2071AndLeavesIt) {
+  if (cap::testing::kSanitized) GTEST_SKIP() << "needs an address-space limit";
+  cap::testing::writeFile(queueDir() / "big.CAP", std::string(std::size_t{64} << 20, 'b'));
+  pid_t child = forkChild([] {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{32} << 20);
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+    Session s;
+    Got g = s.get(s.open("Q1", kIn), 0, 0, 10);
+    _exit(g.cc == MQCC_FAILED && g.rc == MQRC_STORAGE_NOT_AVAILABLE ? 0 : 1);
+  });
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(messageFiles(), std::vector<std::string>{"big.CAP"});
+  Session s;
+  EXPECT_EQ(s.get(s.open("Q1", kIn), 0, 0, 10).length, 64 << 20) << "and it can be got";
+}
+
+// FIFOs, a link and a file too long at the head of a queue are passed over
+// once, then left alone (no claim and give-back at every get) until they
+// change.
+TEST_F(LocalQm, FilesThatAreNotMessagesArePassedOverUntilTheyChange) {
+  for (const char* fifo : {"a0", "a1", "a2", "a3", "a4"}) ASSERT_EQ(mkfifo((queueDir() / fifo).c_str(), 0600), 0);
+  stdfs::create_symlink("m1", queueDir() / "a5");
+  std::ofstream(queueDir() / "m1") << "one";
+  std::ofstream(queueDir() / "m2") << "two";
+  std::ofstream(queueDir() / "m3") << "three";
+  Session s;
+  MQHOBJ q = s.open("Q1", kIn);
+  EXPECT_EQ(s.get(q).body, "one");
+  platform::crash_points::recordSteps(true);
+  EXPECT_EQ(s.get(q).body, "two");
+  std::vector<std::string> steps = platform::crash_points::recordedSteps();
+  platform::crash_points::recordSteps(false);
+  EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const std::string& x) { return x.rfind("rename", 0) == 0; }),
+            1)
+      << "only the message is claimed";
+  // A file put in a FIFO's place is a message again.
+  std::ofstream(queueDir() / ".new") << "zero";
+  stdfs::rename(queueDir() / ".new", queueDir() / "a0");
+  EXPECT_EQ(s.get(q).body, "zero");
+  EXPECT_EQ(s.get(q).body, "three");
+  EXPECT_EQ(s.get(q).rc, MQRC_NO_MSG_AVAILABLE);
+}
+
+TEST_F(LocalQm, ABackoutThatCannotGiveAMessageBackSaysSo) {
+  Session s;
+  MQHOBJ q = s.open("Q1", kIn);
+  s.put(q, "one");
+  s.put(q, "two");
+  ASSERT_EQ(s.get(q, MQGMO_SYNCPOINT).body, "one");
+  ASSERT_EQ(s.get(q, MQGMO_SYNCPOINT).body, "two");
+  // Someone removes one claimed file from the connection's work directory.
+  for (const auto& e : stdfs::directory_iterator(queueDir()))
+    if (e.path().filename().string().rfind(".w", 0) == 0) stdfs::remove(*stdfs::directory_iterator(e.path()));
+  localqm::back(s.h, &s.cc, &s.rc);
+  EXPECT_EQ(s.cc, MQCC_FAILED);
+  EXPECT_EQ(s.rc, MQRC_RESOURCE_PROBLEM);
+  EXPECT_EQ(messageFiles().size(), 1u) << "the other one is back";
 }
 
 TEST_F(LocalQm, ANoBlockConnectionRefusesACallWhileAnotherRuns) {

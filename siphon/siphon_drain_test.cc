@@ -6,9 +6,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +28,6 @@
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 #include "tests/temp_files.h"
-
-extern char** environ;
 
 namespace cap {
 namespace {
@@ -218,6 +216,68 @@ TEST_P(SiphonProgram, AReportFileNamedByTheNextArgument) {
   EXPECT_EQ(depth(), 1u);
 }
 
+// A named output file that is not a regular file is written where it
+// stands, never replaced: a FIFO with a reader gets the capture, a device
+// stays a device. A directory is refused and its message stays.
+TEST_P(SiphonProgram, ANamedOutputThatIsNotARegularFileIsWrittenInPlace) {
+  fill(3);
+  const fs::path fifo = work / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunResult r = siphon({"Q1", "-o", fifo.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  char buf[1024];
+  ssize_t n = read(reader, buf, sizeof buf);
+  close(reader);
+  ASSERT_EQ(n, static_cast<ssize_t>(kMqmdLength + 9));
+  EXPECT_EQ(std::string(buf + kMqmdLength, 9), "message 0");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // A device node of our own (a second name for /dev/null), where the test
+  // may make one.
+  const fs::path device = work / "null";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    r = siphon({"Q1", "-o", device.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::is_character_file(device));
+  }
+  std::size_t before = depth();
+  r = siphon({"Q1", "-o", work.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Unable to write " + work.string() + ": Is a directory"), std::string::npos) << r.err;
+  EXPECT_EQ(depth(), before);
+}
+
+// A report file that cannot be opened: the report goes to standard output,
+// as it always did, and standard error says why the file stayed empty.
+TEST_P(SiphonProgram, AReportFileThatCannotBeOpenedIsNamed) {
+  fill(1, "Hello");
+  const std::string report = (target / "no" / "such" / "REPORT.TXT").string();
+  RunResult r = siphon({"Q1", "-f", "-o", report});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, head("Target file " + report + "\n") + "Unknown Message Type:  'Hello0'\n1 Messages pulled from queue.\n");
+  EXPECT_EQ(r.err, "Unable to open " + report + ": No such file or directory\n");
+}
+
+// MQ's largest message is drained whole; a file whose body is one byte
+// longer is no message and stays where it is.
+TEST_P(SiphonProgram, TheLongestMessageIsDrainedWhole) {
+  if (GetParam() == Calls::Library) GTEST_SKIP() << "the library serves the same code; 200 MB once is enough";
+  std::string body(104857600, 'x');
+  body.back() = 'z';
+  put(body);
+  put(body + "!", "Q1", false);
+  RunResult r = siphon({"Q1", target.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("no more messages\n1 Messages pulled from queue.\n"), std::string::npos) << r.out;
+  std::vector<fs::path> files = visibleFiles(target);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(fs::file_size(files[0]), kMqmdLength + 104857600);
+  EXPECT_TRUE(bodyOf(files[0]) == body);
+  EXPECT_EQ(depth(), 1u);
+}
+
 TEST_P(SiphonProgram, BodiesAloneWithX) {
   fill(2);
   // -m takes no value here (the next argument is an option): the default
@@ -382,32 +442,15 @@ INSTANTIATE_TEST_SUITE_P(Calls, SiphonProgram, ::testing::Values(Calls::BuiltIn,
 class SiphonNoLoss : public SiphonProgram {};
 
 // Starts siphon without waiting for it.
-pid_t startSiphon(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> store{testing::builtProgram("siphon")};
-  store.insert(store.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStore(extraEnv);
-  for (char** e = environ; *e; ++e) envStore.push_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+pid_t startSiphon(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  testing::RunOptions o;
+  o.program = testing::builtProgram("siphon");
+  o.args = args;
+  o.env = env;
+  return testing::startProgram(o);
 }
 
-int waitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
+int waitFor(pid_t pid) { return testing::waitForProgram(pid); }
 
 // Counts each body over the capture files of some directories.
 std::map<std::string, int> bodiesIn(const std::vector<fs::path>& dirs) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 extern char** environ;
@@ -15,6 +16,66 @@ extern char** environ;
 namespace cap::testing {
 
 std::string builtProgram(const std::string& name) { return std::string(PROGRAM_DIR) + "/" + name; }
+
+namespace {
+
+// What a child needs, made before the fork.
+struct Exec {
+  std::vector<std::string> argStore, envStore;
+  std::vector<char*> argv, envp;
+};
+
+void prepare(const RunOptions& o, Exec& x) {
+  std::vector<std::string>& argStore = x.argStore;
+  std::vector<std::string>& envStore = x.envStore;
+  std::vector<char*>& argv = x.argv;
+  std::vector<char*>& envp = x.envp;
+  argStore = {o.program};
+  argStore.insert(argStore.end(), o.args.begin(), o.args.end());
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    bool replaced = false;
+    for (const std::string& add : o.env)
+      if (entry.compare(0, add.find('=') + 1, add, 0, add.find('=') + 1) == 0) replaced = true;
+    if (!replaced) envStore.push_back(entry);
+  }
+  envStore.insert(envStore.end(), o.env.begin(), o.env.end());
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+}
+
+// In the child: standard output and error, then the exec.
+[[noreturn]] void execChild(const RunOptions& o, Exec& x, int out, int err) {
+  dup2(out, 1);
+  dup2(err, 2);
+  signal(SIGPIPE, SIG_DFL);
+  if (!o.workDir.empty() && chdir(o.workDir.c_str()) != 0) _exit(126);
+  if (o.inChild) o.inChild();
+  execve(x.argv[0], x.argv.data(), x.envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
+pid_t startProgram(const RunOptions& o) {
+  Exec x;
+  prepare(o, x);
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) execChild(o, x, null, null);
+  close(null);
+  return pid;
+}
+
+int waitForProgram(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
 
 RunResult runProgram(const RunOptions& o) {
   RunResult r;
@@ -25,35 +86,10 @@ RunResult runProgram(const RunOptions& o) {
     close(outPipe[1]);
     return r;
   }
-  // Everything the child needs is made before the fork.
-  std::vector<std::string> argStore{o.program};
-  argStore.insert(argStore.end(), o.args.begin(), o.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    bool replaced = false;
-    for (const std::string& add : o.env)
-      if (entry.compare(0, add.find('=') + 1, add, 0, add.find('=') + 1) == 0) replaced = true;
-    if (!replaced) envStore.push_back(entry);
-  }
-  envStore.insert(envStore.end(), o.env.begin(), o.env.end());
-  std::vector<char*> envp;
-  for (std::string& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
+  Exec x;
+  prepare(o, x);
   pid_t pid = fork();
-  if (pid == 0) {
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    signal(SIGPIPE, SIG_DFL);
-    if (!o.workDir.empty() && chdir(o.workDir.c_str()) != 0) _exit(126);
-    if (o.inChild) o.inChild();
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+  if (pid == 0) execChild(o, x, outPipe[1], errPipe[1]);
   close(outPipe[1]);
   close(errPipe[1]);
   if (pid < 0) {

@@ -38,6 +38,12 @@ struct RunResult {
 // process does with it.
 RunResult runProgram(const RunOptions& options);
 
+// Starts the program without waiting for it, its standard output and
+// standard error thrown away (the options' output limit does not apply);
+// -1 when it cannot be started. waitForProgram gives its wait status.
+pid_t startProgram(const RunOptions& options);
+int waitForProgram(pid_t pid);
+
 // The path of a program built by this project.
 std::string builtProgram(const std::string& name);
 
