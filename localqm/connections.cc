@@ -143,20 +143,19 @@ void settle(Connection& c) {
 Result commit(Connection& c) {
   if (c.puts.empty() && c.claims.empty()) return {};
   UnitRecord record;
-  std::set<std::string> dirs;
+  std::set<std::string> putDirs;
   for (const PendingPut& p : c.puts) {
     record.persistent = record.persistent || p.persistent;
     record.entries.push_back({UnitEntry::Kind::Publish, p.queue->name, p.tempPath.substr(p.tempPath.rfind('/') + 1)});
-    dirs.insert(p.queue->dir);
+    if (p.persistent) putDirs.insert(p.queue->dir);
   }
   for (const Claim& cl : c.claims) {
     record.persistent = record.persistent || cl.persistent;
     record.entries.push_back({UnitEntry::Kind::Remove, cl.queue->name, cl.name});
-    dirs.insert(cl.queue->dir);
   }
-  // The puts' data and the claims' renames are on the disk before the
-  // record that finishes them.
-  fs::Status s = record.persistent ? syncFileSystems(dirs) : fs::Status();
+  // The persistent puts' data is on the disk before the record that
+  // publishes them.
+  fs::Status s = syncFileSystems(putDirs);
   const std::string path = c.qmDir + "/" + recordName(c.owner, ++c.units);
   if (s.ok()) s = writeRecord(path, record);
   // A record that is not durable is taken back with its unit, unless it

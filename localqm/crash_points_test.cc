@@ -13,10 +13,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -28,6 +26,7 @@
 #include "mq/mqmd.h"
 #include "platform/crash_points.h"
 #include "tests/temp_files.h"
+#include "tests/test_files.h"
 
 namespace cap::localqm {
 namespace {
@@ -137,8 +136,7 @@ class Root {
       }
       std::sort(names.begin(), names.end());
       for (const std::string& name : names) {
-        std::ifstream in(qm() / queue / name, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes = cap::testing::readFile(qm() / queue / name);
         std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
         CaptureParts parts = splitCapture(MutableBytes(raw.data(), raw.size()));
         now[queue].push_back(std::string(parts.body.view().chars()));

@@ -189,7 +189,9 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
 
   MessageFile message;
   std::string name;
-  std::int64_t deadline = wait && interval > 0 ? fs::steadyMilliseconds() + interval : 0;
+  // The clock counts whole milliseconds: one more keeps a wait from ending
+  // a fraction of a millisecond before its interval.
+  std::int64_t deadline = wait && interval > 0 ? fs::steadyMilliseconds() + interval + 1 : 0;
   Found found = Found::Nothing;
   for (;;) {
     refresh(c.watch, c.queues);

@@ -7,7 +7,13 @@
 // the next MQOPEN of any queue of the queue manager does for connections
 // whose lock is free (their process is gone); see recovery.cc. Persistent
 // messages survive a power cut; a unit of non-persistent messages only
-// survives a kill, as in MQ.
+// survives a kill, as in MQ. Syncs are made where data must be on the
+// disk, and where MQ promises that something lasts: a persistent put once
+// MQPUT returns, a unit holding a persistent message once MQCMIT does. The
+// order of the other steps is kept by the file system: creates, renames
+// and unlinks of one file system reach the disk in the order they were
+// made, as the journals of ext4 and XFS keep them, so a power cut leaves
+// the steps up to some point, never a later one without an earlier one.
 //
 // MQPUT outside syncpoint
 //   1 create W/.pN                 kill: a hidden file in W; recovery
@@ -34,10 +40,11 @@
 //   Under syncpoint the claim waits in W for the unit.
 //
 // MQCMIT (and MQDISC), see connections.cc and unit_record.cc
-//   1 persistent unit: sync the     kill or power cut: no record; recovery
-//     file system of its queues:    takes the unit back (puts removed,
-//     the puts' data and every      claims given back). MQCMIT had not
-//     claim's rename durable         returned
+//   1 a unit with persistent puts:  kill or power cut: no record; recovery
+//     sync the file system of their  takes the unit back (puts removed,
+//     queues (their data on the      claims given back). MQCMIT had not
+//     disk before a record names     returned
+//     them)
 //   2 create R                     an incomplete record (no "end" line
 //   3 write R: "P queue file" per    counting its entries) is no record:
 //     put, "G queue file" per        recovery removes it and takes the
@@ -45,15 +52,13 @@
 //   4 sync R (persistent)
 //   5 sync QMGR (persistent)       R is durable: MQCMIT answers OK from
 //                                    here, whatever follows
-//   6 rename each W/.pN to Q/<next> kill: recovery carries R forward: the
-//   7 unlink each claim W/NAME        puts still in W are published, the
-//                                    claims still in W removed
-//   8 persistent unit: sync the     the renames and unlinks are durable
-//     file systems again              before R goes
-//   9 unlink R                     done; a record a power cut brings back
-//                                    is carried forward again and finds
-//                                    nothing left to do
-//   When 6-9 fail (a full directory), R stays: the connection tries again
+//   6 rename each W/.pN to Q/<next> kill or power cut: recovery carries R
+//   7 unlink each claim W/NAME        forward: the puts still in W are
+//                                    published, the claims still in W
+//                                    removed
+//   8 unlink R                     done (a power cut that keeps R keeps
+//                                    6-7 as well, by their order)
+//   When 6-8 fail (a full directory), R stays: the connection tries again
 //   at its next call and at MQDISC, and recovery finishes it after the
 //   process ends.
 //
@@ -68,7 +73,7 @@
 //
 // Recovery, under QMGR/.owners/.recovery (one recoverer at a time)
 //   1 every complete record of a dead owner, in unit order: carried
-//     forward as MQCMIT 6-8, then unlinked; an incomplete one unlinked.
+//     forward as MQCMIT 6-7, then unlinked; an incomplete one unlinked.
 //                                  kill: the next recovery does it again.
 //                                    A record names only files in work
 //                                    directories and each step acts only

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
 
 #include "localqm/ids.h"
 #include "platform/durable.h"
@@ -143,7 +142,6 @@ fs::Status carryOut(const std::string& qmDir, const std::string& owner, const Un
     }
     return *q;
   };
-  std::set<std::string> dirs;
   // The puts, in their order, queue by queue.
   std::vector<std::string> order;
   for (const UnitEntry& e : record.entries)
@@ -151,7 +149,6 @@ fs::Status carryOut(const std::string& qmDir, const std::string& owner, const Un
       order.push_back(e.queue);
   for (const std::string& name : order) {
     QueueState& q = queueNamed(name);
-    dirs.insert(q.dir);
     std::vector<std::string> files;
     for (const UnitEntry& e : record.entries) {
       if (e.kind != UnitEntry::Kind::Publish || e.queue != name) continue;
@@ -173,12 +170,9 @@ fs::Status carryOut(const std::string& qmDir, const std::string& owner, const Un
   }
   for (const UnitEntry& e : record.entries) {
     if (e.kind != UnitEntry::Kind::Remove) continue;
-    QueueState& q = queueNamed(e.queue);
-    dirs.insert(q.dir);
-    fs::Status s = fs::removeFile(q.workDir(owner) + "/" + e.file);
+    fs::Status s = fs::removeFile(queueNamed(e.queue).workDir(owner) + "/" + e.file);
     if (!s.ok()) return s;
   }
-  if (record.persistent) return syncFileSystems(dirs);
   return fs::Status();
 }
 

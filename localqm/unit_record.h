@@ -51,8 +51,8 @@ platform::Status writeRecord(const std::string& path, const UnitRecord& record);
 platform::Status readRecord(const std::string& path, UnitRecord& record);
 
 // Carries a recorded unit of `owner` out: its puts published, its claims
-// removed, for a persistent unit synced. Acts only on files still in the
-// work directories, so that doing it again changes nothing. `queues` holds
+// removed. Acts only on files still in the work directories, so that doing
+// it again changes nothing. `queues` holds
 // the queues already known; others are added.
 platform::Status carryOut(const std::string& qmDir, const std::string& owner, const UnitRecord& record,
                           QueueMap& queues);

@@ -39,8 +39,6 @@ void crashAfterStep(std::uint64_t n) {
   g_crashAt = n;
 }
 
-std::uint64_t stepsTaken() { return g_steps; }
-
 void recordSteps(bool on) {
   std::lock_guard<std::mutex> g(g_recordMu);
   if (g_record) g_record->clear();

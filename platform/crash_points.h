@@ -22,8 +22,6 @@ namespace crash_points {
 // Ends the process with SIGKILL right after step `n` (counted from 1 from
 // now on); 0 disarms. Steps are counted per process.
 void crashAfterStep(std::uint64_t n);
-// The steps taken since the hook was last armed or reset.
-std::uint64_t stepsTaken();
 // Records the steps from now on as "what path" (for a test that looks for
 // a particular step of a scenario).
 void recordSteps(bool on);

@@ -55,7 +55,6 @@ class SyncedDirectory {
   SyncedDirectory& operator=(const SyncedDirectory&) = delete;
 
   Status open(const std::string& path);
-  bool isOpen() const { return dir_.valid(); }
   // Writes every file of the directory's file system to the disk (and
   // reports any write-back error since the directory was opened), then
   // syncs the directory's own entries.
