@@ -118,6 +118,7 @@ inline ByteView mdBytes(const Mqmd& m, const MdField& f) { return mdView(m).sub(
 inline std::int32_t mdInt(const Mqmd& m, const MdField& f) { return mdView(m).i32le(f.offset); }
 void mdSetInt(Mqmd& m, const MdField& f, std::int32_t value);
 void mdSetChars(Mqmd& m, const MdField& f, std::string_view text);  // padded with zero bytes
+void mdSetBytes(Mqmd& m, const MdField& f, ByteView bytes);        // padded with zero bytes
 
 // MQ's published default descriptor: StrucId "MD  ", Version 1, MsgType 8,
 // Expiry -1, Encoding 546, Format eight spaces, Priority -1, Persistence 2,
