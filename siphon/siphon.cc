@@ -64,11 +64,11 @@ long countValue(const std::string& text) {
 }
 
 // A message or correlation id: 48 hexadecimal digits (either letter
-// case), bare, as x'...' or as x... (x'...' with the quotes taken off by a
-// shell). False for anything else.
+// case), bare, as x'...' (as the MQMD dump prints an id) or as x...
+// (x'...' with the quotes taken off by a shell). False for anything else.
 bool parseId(const std::string& text, std::array<std::uint8_t, 24>& id) {
   std::string digits = text;
-  if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
+  if (!digits.empty() && digits[0] == 'x') {
     digits.erase(0, 1);
     if (digits.size() >= 2 && digits.front() == '\'' && digits.back() == '\'')
       digits = digits.substr(1, digits.size() - 2);
