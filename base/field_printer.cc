@@ -119,4 +119,11 @@ std::string copyTrimmed(ByteView field, int width) {
   return std::string(f.sub(start, end - start).text());
 }
 
+std::string previewText(ByteView bytes, std::size_t limit) {
+  std::string text(bytes.sub(0, limit).chars());
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return text;
+}
+
 }  // namespace cap

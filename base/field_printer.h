@@ -13,6 +13,7 @@
 // blank.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,10 @@ bool isNonBlank(ByteView field, int width);
 // The field without its leading and trailing spaces, as a text that ends at
 // the field's first zero byte.
 std::string copyTrimmed(ByteView field, int width);
+// The first `limit` bytes of `bytes` (fewer when it is shorter), each zero
+// byte shown as a space: how the reports show the start of something they
+// do not know (an unknown message type or tag, the MQMD dump's body
+// preview).
+std::string previewText(ByteView bytes, std::size_t limit);
 
 }  // namespace cap

@@ -99,6 +99,10 @@ class Load {
 
  private:
   void line(const std::string& text) { io_.console.write(text); }
+  // "<call> ended with reason code %ld" and, on standard error, its name.
+  void reasonLine(const char* call, MQLONG reason) {
+    mqi::reportReason(api_, {io_.console, io_.error}, call, reason, o_.queueManager, o_.queue);
+  }
   void putLoop();
   // Reads the next batch's files whole; false when one cannot be read (the
   // run then stops with nothing of this batch put).
@@ -123,7 +127,7 @@ class Load {
 int Load::run() {
   for (const std::string& pattern : o_.patterns) addMatches(pattern, paths_);
 
-  mqi::Connection conn = mqi::connectQueueManager(api_, io_.console, o_.queueManager);
+  mqi::Connection conn = mqi::connectQueueManager(api_, {io_.console, io_.error}, o_.queueManager);
   if (conn.failed()) return exitStatusOf(conn.reason);
   hconn_ = conn.hconn;
 
@@ -133,15 +137,15 @@ int Load::run() {
   MQLONG openCc = MQCC_OK, openReason = MQRC_NONE;
   const MQLONG options = kOpenOptions | (o_.allContext ? MQOO_SET_ALL_CONTEXT : 0);
   api_.open(hconn_, &od, options, &hobj_, &openCc, &openReason);
-  if (openReason != MQRC_NONE) line(format("MQOPEN ended with reason code %ld\n", static_cast<long>(openReason)));
+  if (openReason != MQRC_NONE) reasonLine("MQOPEN", openReason);
   if (openCc == MQCC_FAILED) {
     line("unable to open queue for output\n");
     exitCode_ = openReason != MQRC_NONE ? openReason : kExitUnreadable;
   } else {
     putLoop();
-    mqi::closeQueue(api_, io_.console, conn, hobj_);
+    mqi::closeQueue(api_, {io_.console, io_.error}, conn, hobj_);
   }
-  mqi::disconnect(api_, io_.console, conn);
+  mqi::disconnect(api_, {io_.console, io_.error}, conn);
   line(format("%ld Messages put to queue.\n", committed_));
   return exitStatusOf(exitCode_);
 }
@@ -189,7 +193,7 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
     // The call takes the body as input only.
     void* body = const_cast<char*>(m.body.chars().data());
     api_.put(hconn_, hobj_, m.md.data(), &pmo, static_cast<MQLONG>(m.body.size()), body, &cc, &reason);
-    if (reason != MQRC_NONE) line(format("MQPUT ended with reason code %ld\n", static_cast<long>(reason)));
+    if (reason != MQRC_NONE) reasonLine("MQPUT", reason);
     if (cc == MQCC_FAILED) {
       // The batch's earlier puts are taken back with it.
       backOut();
@@ -201,7 +205,7 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
   MQLONG cc = MQCC_OK, reason = MQRC_NONE;
   api_.cmit(hconn_, &cc, &reason);
   if (cc != MQCC_OK) {
-    line(format("MQCMIT ended with reason code %ld\n", static_cast<long>(reason)));
+    reasonLine("MQCMIT", reason);
     exitCode_ = reason != MQRC_NONE ? reason : kExitUnreadable;
     // Whatever of the batch a failed commit left open is backed out, so
     // that the disconnect cannot commit messages the count leaves out.
@@ -215,7 +219,7 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
 void Load::backOut() {
   MQLONG cc = MQCC_OK, reason = MQRC_NONE;
   api_.back(hconn_, &cc, &reason);
-  if (reason != MQRC_NONE) line(format("MQBACK ended with reason code %ld\n", static_cast<long>(reason)));
+  if (reason != MQRC_NONE) reasonLine("MQBACK", reason);
 }
 
 }  // namespace

@@ -285,6 +285,12 @@ TEST_P(CaploadProgram, AnUnknownQueueEndsWith2085) {
   EXPECT_EQ(r.exitCode, 2085 & 0xff);  // 37
   EXPECT_EQ(r.out, head("", "NO.SUCH.QUEUE") +
                        "MQOPEN ended with reason code 2085\nunable to open queue for output\n0 Messages put to queue.\n");
+  // The name on standard error; the built-in queue manager says where it looked.
+  EXPECT_EQ(r.err, "MQOPEN reason code 2085: MQRC_UNKNOWN_OBJECT_NAME" +
+                       (GetParam() == Calls::BuiltIn
+                            ? " (no queue directory " + (root / "QM1" / "NO.SUCH.QUEUE").string() + "; create it with mkdir)"
+                            : std::string()) +
+                       "\n");
 }
 
 TEST_P(CaploadProgram, AnUnknownQueueManagerEndsWith2059) {
@@ -292,6 +298,11 @@ TEST_P(CaploadProgram, AnUnknownQueueManagerEndsWith2059) {
   RunResult r = capload({"Q1", (files / "a.CAP").string(), "-m:NOQM"});
   EXPECT_EQ(r.exitCode, 2059 & 0xff);  // 11
   EXPECT_EQ(r.out, kBanner + "Connect to queue manager NOQM\nMQCONN ended with reason code 2059\n");
+  EXPECT_EQ(r.err, "MQCONN reason code 2059: MQRC_Q_MGR_NOT_AVAILABLE" +
+                       (GetParam() == Calls::BuiltIn
+                            ? " (no queue manager directory " + (root / "NOQM").string() + "; create it with mkdir)"
+                            : std::string()) +
+                       "\n");
   EXPECT_TRUE(visibleFiles(queueDir()).empty());
 }
 

@@ -1,6 +1,7 @@
-// The detailed report of one message: the MQMD dump, the MQRFH and MQIIH
-// headers peeled off the front (their length words put into this machine's
-// byte order first), then the body handed to the formatter of its kind.
+// The detailed report of one message: the MQMD dump, the MQ headers peeled
+// off the front (MQDLH, MQXQH and MQMDE, then MQRFH and MQIIH, their
+// integers put into this machine's byte order first; dispatch/message_kinds.h),
+// then the body handed to the formatter of its kind.
 #pragma once
 
 #include "base/byte_view.h"

@@ -159,5 +159,23 @@ TEST(Dispatch, BigEndianRfhItemsPastTheHeaderStopTheRepair) {
   EXPECT_EQ(body.substr(48), "zz");
 }
 
+// The wrapping headers stand in front of the body in any order; each is
+// peeled, and the XML behind the last is reported as on its own.
+TEST(Dispatch, WrappingHeadersInAnyOrderArePeeled) {
+  const std::string mde = "MDE " + le32(2) + le32(72) + std::string(60, '\0');
+  const std::string dlh = "DLH " + le32(1) + le32(2053) + "Q1" + spaces(46) + "QM1" + spaces(45) + std::string(64, ' ');
+  const std::string expected =
+      "Dead-letter reason 2053 MQRC_Q_FULL: destination queue Q1 at queue manager QM1\n"
+      "XML Message\n  <a/>\n";
+  EXPECT_EQ(dispatchCopy(mde + dlh + "<a/>"), expected);
+  EXPECT_EQ(dispatchCopy(dlh + mde + "<a/>"), expected);
+  // A dead letter of a dead letter: two lines, outer first.
+  const std::string inner = "DLH " + le32(1) + le32(2035) + "Q2" + spaces(46) + "QM2" + spaces(45) + std::string(64, ' ');
+  EXPECT_EQ(dispatchCopy(dlh + inner + "<a/>"),
+            "Dead-letter reason 2053 MQRC_Q_FULL: destination queue Q1 at queue manager QM1\n"
+            "Dead-letter reason 2035 MQRC_NOT_AUTHORIZED: destination queue Q2 at queue manager QM2\n"
+            "XML Message\n  <a/>\n");
+}
+
 }  // namespace
 }  // namespace cap

@@ -1,21 +1,20 @@
-// The summary dispatcher. It looks at two places: the body's start (the
-// MQIIH, the CICS bridge header, XML) and the position behind the peeled
-// headers (ECEDOC, IDocs, the unknown-type text).
+// The summary dispatcher: the time stamp, the MQ headers peeled off the
+// front without a word (but for a dead letter's reason), and the items of
+// the summariser that the message-kind table chooses
+// (dispatch/message_kinds.h).
 #include "dispatch/summary.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
-#include "idoc/idoc_summary.h"
-#include "mq/mq_headers.h"
-#include "records/ecedoc.h"
-#include "records/xml_order.h"
+#include "base/field_printer.h"
+#include "dispatch/message_kinds.h"
+#include "mq/envelope_headers.h"
 
 namespace cap {
 namespace {
 
-constexpr std::size_t kCihLength = 180;
 constexpr std::size_t kUnknownPreview = 50;
 
 void writeStamp(const Report& r, const LocalTime& t) {
@@ -24,58 +23,27 @@ void writeStamp(const Report& r, const LocalTime& t) {
   r.write(stamp);
 }
 
-void writeUnknownType(const Report& r, ByteView rest) {
-  std::string text(rest.sub(0, kUnknownPreview).chars());
-  for (char& c : text)
-    if (c == '\0') c = ' ';
-  r.write("Unknown Message Type:\n" + text + "\n");
-}
-
-// The items of the entry, chosen by the body's start and by what lies
-// behind the peeled headers (`rest`).
-void writeItems(const Report& r, ByteView body, ByteView rest) {
-  if (rest.startsWith("<ECEDOC>")) {
-    summarizeECEDOC(r, rest);
-  } else if (body.startsWith("CIH ")) {
-    // Only a body without headers begins with "CIH ", so `rest` is the body.
-    if (rest.size() < kCihLength) return writeUnknownType(r, rest);
-    r.write(std::string(rest.from(kCihLength).text()) + "\n");
-  } else if (body.startsWith("<?")) {
-    summarizeXMLOrder(r, rest);
-  } else if (rest.startsWith("EDI_DC") || rest.startsWith("SAPH")) {
-    summarizeIDOC(r, rest);
-  } else {
-    writeUnknownType(r, rest);
-  }
-}
-
 }  // namespace
+
+void summarizeUnknownType(const Report& r, ByteView rest) {
+  r.write("Unknown Message Type:\n" + previewText(rest, kUnknownPreview) + "\n");
+}
 
 void summarizeMessage(const Report& r, const Mqmd&, MutableBytes body, Clock clock) {
   const LocalTime now = clock();
-  MutableBytes rest = body;
-  // A header whose length words cannot be right ends the peeling there:
-  // the entry shows it as a body of no known kind.
-  bool badHeader = false;
-  if (rest.view().startsWith("RFH ")) {
-    std::size_t len = repairRfh(rest);
-    if (len == 0)
-      badHeader = true;
-    else
-      rest = rest.sub(len);
-  }
-  if (!badHeader && body.view().startsWith("IIH ")) {
-    std::size_t len = repairIih(rest);
-    if (len == 0)
-      badHeader = true;
-    else
-      rest = rest.sub(len);
-  }
   writeStamp(r, now);
-  if (badHeader)
-    writeUnknownType(r, rest.view());
+  // Nothing of the headers is shown but why a dead letter is there, right
+  // behind the time stamp.
+  PeeledBody peeled = peelHeaders(body, ReportMode::Summary, [&](const PeeledHeader& h) {
+    if (h.type == PeeledHeader::Type::Envelope && isDeadLetterHeader(*h.envelope))
+      r.write(deadLetterReasonLine(h.bytes));
+  });
+  ByteView rest = peeled.rest.view();
+  const MessageKind* kind = peeled.broken ? nullptr : messageKind(ReportMode::Summary, peeled.start, rest);
+  if (kind)
+    kind->summarize(r, rest);
   else
-    writeItems(r, body.view(), rest.view());
+    summarizeUnknownType(r, rest);
   r.write("\n\n");
 }
 

@@ -2,10 +2,10 @@
 // items of the summariser that the body's first bytes choose, and an empty
 // line.
 //
-// The MQRFH and MQIIH headers are peeled off as the detailed report does
-// (checked and byte-order repaired by mq/mq_headers.h), but nothing of them
-// is printed, and an MQIIH counts only at the very start of the body. The
-// tests, first match wins:
+// The MQ headers are peeled off as the detailed report peels them
+// (dispatch/message_kinds.h), but nothing of them is printed except the
+// reason of a dead letter, right behind the time stamp, and an MQIIH counts
+// only at the body's start. The tests, first match wins:
 //
 //   "<ECEDOC>" behind the headers   summarizeECEDOC   (records/ecedoc.h)
 //   "CIH " at the body's start      the text 180 bytes in, up to a zero byte
@@ -13,6 +13,8 @@
 //   "EDI_DC" or "SAPH" behind them  summarizeIDOC     (idoc/idoc_summary.h)
 //   anything else                   "Unknown Message Type:" and at most 50
 //                                   bytes of what lies behind the headers
+//
+// "The body's start" is what follows the MQDLH, MQXQH and MQMDE headers.
 #pragma once
 
 #include "base/byte_view.h"
@@ -26,5 +28,9 @@ namespace cap {
 // as "DD HH:MM:SS ", the items, and "\n\n". It may repair header words of
 // the body in place. The descriptor is not read: no summary shows it.
 void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock clock);
+
+// "Unknown Message Type:\n%s\n" with the first 50 bytes of `rest`, zero
+// bytes shown as spaces.
+void summarizeUnknownType(const Report& r, ByteView rest);
 
 }  // namespace cap

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "localqm/explain.h"
 #include "localqm/local_qm.h"
 #include "platform/process.h"
 
@@ -18,6 +19,7 @@ mqi::MqApi localMqApi() {
   api.close = &close;
   api.disc = &disc;
   api.put = &put;
+  api.hint = &explainReason;
   return api;
 }
 

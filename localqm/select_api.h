@@ -5,7 +5,8 @@
 
 namespace cap::localqm {
 
-// The built-in local queue manager's calls.
+// The built-in local queue manager's calls, and its hints about a failed
+// call's reason (localqm/explain.h).
 mqi::MqApi localMqApi();
 
 // When the environment variable SIPHON_MQI_LIBRARY is set and not empty,

@@ -13,6 +13,10 @@ void mdSetChars(Mqmd& m, const MdField& f, std::string_view text) {
     m[f.offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
 }
 
+void mdSetBytes(Mqmd& m, const MdField& f, ByteView bytes) {
+  for (std::uint32_t i = 0; i < f.width; ++i) m[f.offset + i] = bytes.at(i);
+}
+
 Mqmd defaultDescriptor() {
   Mqmd d{};
   mdSetChars(d, md::StrucId, "MD  ");

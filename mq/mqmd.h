@@ -68,15 +68,24 @@ inline constexpr MdField kMqmdFields[] = {
     {"OriginalLength",    360,   4, MdKind::Int,   MdShow::Decimal, false},
 };
 
-constexpr bool mqmdTilesExactly() {
+// Whether `fields` start at 0, follow one another without gaps and add up
+// to `length` bytes (the same proof for every table of this kind: the MQMD
+// and the headers printed in its layout).
+constexpr bool mdTilesExactly(std::span<const MdField> fields, std::uint32_t length) {
   std::uint32_t end = 0;
-  for (const MdField& f : kMqmdFields) {
+  for (const MdField& f : fields) {
     if (f.offset != end) return false;
     end += f.width;
   }
-  return end == kMqmdLength;
+  return end == length;
 }
-static_assert(mqmdTilesExactly(), "the MQMD table must cover 364 bytes without gaps");
+static_assert(mdTilesExactly(kMqmdFields, kMqmdLength), "the MQMD table must cover 364 bytes without gaps");
+
+// A version-1 MQMD is the first 324 bytes: the fields up to ApplOriginData.
+constexpr std::size_t kMqmdV1Length = 324;
+constexpr std::size_t kMqmdV1FieldCount = 24;
+inline constexpr std::span<const MdField> kMqmdV1Fields = std::span<const MdField>(kMqmdFields).first(kMqmdV1FieldCount);
+static_assert(mdTilesExactly(kMqmdV1Fields, kMqmdV1Length), "the version-1 MQMD fields must cover 324 bytes");
 
 consteval const MdField& mdField(std::string_view name) {
   for (const MdField& f : kMqmdFields)
@@ -109,6 +118,7 @@ inline ByteView mdBytes(const Mqmd& m, const MdField& f) { return mdView(m).sub(
 inline std::int32_t mdInt(const Mqmd& m, const MdField& f) { return mdView(m).i32le(f.offset); }
 void mdSetInt(Mqmd& m, const MdField& f, std::int32_t value);
 void mdSetChars(Mqmd& m, const MdField& f, std::string_view text);  // padded with zero bytes
+void mdSetBytes(Mqmd& m, const MdField& f, ByteView bytes);        // padded with zero bytes
 
 // MQ's published default descriptor: StrucId "MD  ", Version 1, MsgType 8,
 // Expiry -1, Encoding 546, Format eight spaces, Priority -1, Persistence 2,

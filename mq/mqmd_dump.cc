@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/field_printer.h"
+
 namespace cap {
 namespace {
 
@@ -31,20 +33,10 @@ const char* putApplTypeName(std::int32_t type) {
   return type >= kFirstUserApplType ? "USER" : "Unknown";
 }
 
-void printMQMD(const Report& r, const Mqmd* md, ByteView body) {
-  if (!r.detailed || !md) return;
-  std::int32_t applType = mdInt(*md, md::PutApplType);
-  // A Java application's body starts with two bytes that the preview skips.
-  std::string preview(body.sub(applType == kJavaApplType ? 2 : 0, kPreviewLength).chars());
-  for (char& c : preview)
-    if (c == '\0') c = ' ';
-  std::string out = format("\nMQMD  type(%s) BodySize=%lld msg<", putApplTypeName(applType),
-                           static_cast<long long>(body.size()));
-  out += preview;
-  out += ">\n";
-  ByteView all = mdView(*md);
-  for (const MdField& f : kMqmdFields) {
-    ByteView bytes = all.sub(f.offset, f.width);
+std::string mdFieldLines(std::span<const MdField> fields, ByteView record) {
+  std::string out;
+  for (const MdField& f : fields) {
+    ByteView bytes = record.sub(f.offset, f.width);
     int width = static_cast<int>(f.width);
     out += format("  %-17s", f.name);
     switch (f.show) {
@@ -63,11 +55,26 @@ void printMQMD(const Report& r, const Mqmd* md, ByteView body) {
       }
     }
     if (f.hexLine) {
+      // Every byte of the field, also those a record cut short lacks (they
+      // read as zero bytes).
       out += "                   x'";
-      for (std::size_t i = 0; i < bytes.size(); ++i) out += format("%02x", bytes.at(i));
+      for (std::size_t i = 0; i < f.width; ++i) out += format("%02x", bytes.at(i));
       out += "'\n";
     }
   }
+  return out;
+}
+
+void printMQMD(const Report& r, const Mqmd* md, ByteView body) {
+  if (!r.detailed || !md) return;
+  std::int32_t applType = mdInt(*md, md::PutApplType);
+  // A Java application's body starts with two bytes that the preview skips.
+  std::string preview = previewText(body.sub(applType == kJavaApplType ? 2 : 0), kPreviewLength);
+  std::string out = format("\nMQMD  type(%s) BodySize=%lld msg<", putApplTypeName(applType),
+                           static_cast<long long>(body.size()));
+  out += preview;
+  out += ">\n";
+  out += mdFieldLines(kMqmdFields, mdView(*md));
   out += "\n";
   r.write(out);
 }

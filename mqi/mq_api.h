@@ -11,6 +11,11 @@
 
 namespace cap::mqi {
 
+// What a queue manager can say about a call that failed with `reason`
+// (what it looked for, and how to make it), given the queue manager and
+// queue names the program used; "" when it has nothing to add.
+using ReasonHint = std::string(MQLONG reason, const std::string& queueManager, const std::string& queue);
+
 // siphon uses the first seven calls, capload MQPUT as well.
 struct MqApi {
   MQCONN_FN* conn = nullptr;
@@ -21,6 +26,9 @@ struct MqApi {
   MQCLOSE_FN* close = nullptr;
   MQDISC_FN* disc = nullptr;
   MQPUT_FN* put = nullptr;
+  // Set for the built-in local queue manager only: a library loaded from a
+  // file keeps its own counsel.
+  ReasonHint* hint = nullptr;
 };
 
 // A table, or why there is none.

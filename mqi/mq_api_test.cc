@@ -25,6 +25,9 @@ TEST(MqApiLoad, TheLocalQueueManagerLibraryServesEveryCall) {
   ASSERT_TRUE(load.api) << load.error;
   EXPECT_TRUE(load.api->conn && load.api->open && load.api->get && load.api->cmit && load.api->back &&
               load.api->close && load.api->disc && load.api->put);
+  // A library loaded from a file gives no hints about its reasons, even
+  // when it is the local queue manager's.
+  EXPECT_EQ(load.api->hint, nullptr);
 }
 
 TEST(MqDefaults, PublishedDefaultValues) {

@@ -184,10 +184,30 @@ void writeItems(const Report& r, RecordId id, ByteView record) {
 
 constexpr std::size_t kUnknownTagText = 40;
 
-void printUnknownTag(const Report& r, ByteView rest) {
-  std::string text(rest.sub(0, kUnknownTagText).chars());
-  for (char& c : text)
-    if (c == '\0') c = ' ';
+// Whether a credential holds anything but spaces in the bytes the message
+// has (a blank one is no secret, as in the record printers).
+bool holdsSecret(ByteView field) {
+  for (std::size_t i = 0; i < field.size(); ++i)
+    if (field.at(i) != ' ') return true;
+  return false;
+}
+
+// "Unknown Tag (%.40s)". When the bytes are the record of a tag that had no
+// layout where it stood (an HDR010 before any PROLOG), the record's kind is
+// still known from its tag: every byte of the line that falls inside a
+// credential of a layout that tag can have (a shopper registration's
+// password) is shown as "*", unless the credential is blank.
+void printUnknownTag(const Report& r, ByteView rest, TagKind recordOf) {
+  std::string text = previewText(rest, kUnknownTagText);
+  if (recordOf != TagKind::Plain) {
+    for (const RecordKind& kind : kRecords) {
+      if (kind.tag != recordOf) continue;
+      for (const FieldRow& row : kind.layout->rows) {
+        if (row.show != Show::Secret || !holdsSecret(rest.sub(row.offset, row.width))) continue;
+        for (std::size_t i = row.offset; i < text.size() && i - row.offset < row.width; ++i) text[i] = '*';
+      }
+    }
+  }
   r.write("Unknown Tag (" + text + ")\n");
 }
 
@@ -197,10 +217,13 @@ void walk(const Report& r, ByteView body, Walk mode) {
   const bool detailed = mode == Walk::Detailed;
   EcedocType type = EcedocType::None;
   std::size_t pos = 0;  // never past the end of the body
+  // The tag whose record stands at `pos` without a layout (Plain: none).
+  TagKind recordWithoutLayout = TagKind::Plain;
   // A single byte left at the end is never looked at.
   while (body.size() - pos >= 2) {
     const Tag* tag = tagAt(body, pos);
-    if (!tag) return printUnknownTag(r, body.from(pos));
+    if (!tag) return printUnknownTag(r, body.from(pos), recordWithoutLayout);
+    recordWithoutLayout = TagKind::Plain;
     pos += tag->text.size();
     ByteView rest = body.from(pos);
     std::size_t length = 0;
@@ -222,6 +245,7 @@ void walk(const Report& r, ByteView body, Walk mode) {
         if (!kind) {
           // No layout here: the walk goes on with the record's first byte.
           if (detailed) printHeading(r, tag->text);
+          recordWithoutLayout = tag->kind;
           continue;
         }
         length = kind->layout->length;

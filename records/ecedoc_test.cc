@@ -154,6 +154,12 @@ TEST(EcedocWalk, RecordLayoutsFollowTheTagAndTheDocumentType) {
       {"HDR010 before any PROLOG: its tag line, then its first bytes as an unknown tag",
        "<ECEDOC><HDR010>" + pqHdr,
        heading("<ECEDOC>") + heading("<HDR010>") + "Unknown Tag (01REF000000115" + spaces(8) + "PROD-1" + spaces(12) + ")\n"},
+      {"a shopper registration before any PROLOG: its password's bytes in the unknown tag are asterisks",
+       "<ECEDOC><HDR010>" + rec(2709, {{0, "01"}, {2, "jsmith"}, {33, "s3cret"}, {45, "s3cret"}}),
+       heading("<ECEDOC>") + heading("<HDR010>") + "Unknown Tag (01jsmith" + spaces(25) + "*******)\n"},
+      {"the same record cut two bytes into its password: those two bytes are asterisks",
+       "<HDR010>" + rec(35, {{0, "01"}, {2, "jsmith"}, {33, "s3"}}),
+       heading("<HDR010>") + "Unknown Tag (01jsmith" + spaces(25) + "**)\n"},
       {"HDR020 in an OS document: its tag line, then an unknown tag",
        "<ECEDOC>" + prolog("OS") + "<HDR020>" + osShopper,
        heading("<ECEDOC>") + kPrologOSLines + heading("<HDR020>") + "Unknown Tag (01jsmith" + spaces(32) + ")\n"},
@@ -323,6 +329,9 @@ TEST(EcedocSummary, ItemsOfEachDocumentType) {
       {"HDR010 before any PROLOG: nothing for it, then an unknown tag",
        "<ECEDOC><HDR010>" + rec(96, {{22, "PROD-1"}}),
        "Unknown Tag (" + spaces(22) + "PROD-1" + spaces(12) + ")\n"},
+      {"a shopper registration before any PROLOG: its password is masked in the unknown tag",
+       "<ECEDOC><HDR010>" + rec(2709, {{0, "01"}, {2, "jsmith"}, {33, "s3cret"}}),
+       "Unknown Tag (01jsmith" + spaces(25) + "*******)\n"},
       {"a PROLOG cut to one byte", "<PROLOG>P", "Type(P) "},
   };
   for (const WalkCase& c : cases) {

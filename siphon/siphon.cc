@@ -38,6 +38,8 @@ constexpr const char* kUsage[] = {
     "\n         -x  NOMQHeader",
     "\n         -f  Format Message",
     "\n         -b  Browse, leave the messages on the queue",
+    "\n         -i  MsgId - Only the message with this id (48 hex digits)",
+    "\n         -r  CorrelId - Only messages with this correlation id",
     "\n",
 };
 
@@ -59,6 +61,31 @@ long countValue(const std::string& text) {
     v = v > (LONG_MAX - digit) / 10 ? LONG_MAX : v * 10 + digit;
   }
   return negative ? -v : v;
+}
+
+// A message or correlation id: 48 hexadecimal digits (either letter
+// case), bare, as x'...' (as the MQMD dump prints an id) or as x...
+// (x'...' with the quotes taken off by a shell). False for anything else.
+bool parseId(const std::string& text, std::array<std::uint8_t, 24>& id) {
+  std::string digits = text;
+  if (!digits.empty() && digits[0] == 'x') {
+    digits.erase(0, 1);
+    if (digits.size() >= 2 && digits.front() == '\'' && digits.back() == '\'')
+      digits = digits.substr(1, digits.size() - 2);
+  }
+  if (digits.size() != 2 * id.size()) return false;
+  auto value = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    int hi = value(digits[2 * i]), lo = value(digits[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    id[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return true;
 }
 
 // The message buffer: it only grows, and keeps one spare byte behind the
@@ -101,6 +128,10 @@ class Drain {
 
  private:
   void line(const std::string& text) { io_.console.write(text); }
+  // "<call> ended with reason code %ld" and, on standard error, its name.
+  void reasonLine(const char* call, MQLONG reason) {
+    mqi::reportReason(api_, {io_.console, io_.error}, call, reason, o_.queueManager, o_.queue);
+  }
   void getLoop();
   // Routes one message; false when it could not be written (the batch is
   // then backed out).
@@ -140,7 +171,7 @@ class Drain {
 
 int Drain::run() {
   if (!buffer_.resize(kFirstBufferSize)) return kExitWriteFailed;
-  mqi::Connection conn = mqi::connectQueueManager(api_, io_.console, o_.queueManager);
+  mqi::Connection conn = mqi::connectQueueManager(api_, {io_.console, io_.error}, o_.queueManager);
   if (conn.failed()) return exitStatusOf(conn.reason);
   hconn_ = conn.hconn;
 
@@ -149,7 +180,7 @@ int Drain::run() {
   line(format("target get queue is %s\n", std::string(o_.queue.substr(0, sizeof od.ObjectName)).c_str()));
   MQLONG openCc = MQCC_OK, openReason = MQRC_NONE;
   api_.open(hconn_, &od, o_.browse ? kBrowseOpenOptions : kGetOpenOptions, &hobj_, &openCc, &openReason);
-  if (openReason != MQRC_NONE) line(format("MQOPEN ended with reason code %ld\n", static_cast<long>(openReason)));
+  if (openReason != MQRC_NONE) reasonLine("MQOPEN", openReason);
   if (openCc == MQCC_FAILED) {
     line("unable to open queue for input\n");
     exitCode_ = openReason != MQRC_NONE ? openReason : kExitWriteFailed;
@@ -162,22 +193,32 @@ int Drain::run() {
       directory_.open(o_.targetDir->empty() ? std::string(".") : *o_.targetDir).ignore();
     getLoop();
     if (!stopped_) commitBatch();
-    mqi::closeQueue(api_, io_.console, conn, hobj_);
+    mqi::closeQueue(api_, {io_.console, io_.error}, conn, hobj_);
   }
-  mqi::disconnect(api_, io_.console, conn);
+  mqi::disconnect(api_, {io_.console, io_.error}, conn);
   line(format("%ld Messages pulled from queue.\n", committed_));
   return exitStatusOf(exitCode_);
 }
 
 void Drain::getLoop() {
   MQGMO gmo = mqi::defaultGmo();
+  // Only with -i or -r does the get match on an id: a version-2 MQGMO whose
+  // MatchOptions name the ids given. Without them the MQGMO stays at
+  // version 1 and the ids are reset to none before every get.
+  if (o_.msgId || o_.correlId) {
+    gmo.Version = MQGMO_VERSION_2;
+    gmo.MatchOptions = (o_.msgId ? MQMO_MATCH_MSG_ID : 0) | (o_.correlId ? MQMO_MATCH_CORREL_ID : 0);
+  }
+  const ByteView noId(nullptr, 0);
+  const ByteView msgId = o_.msgId ? ByteView(o_.msgId->data(), o_.msgId->size()) : noId;
+  const ByteView correlId = o_.correlId ? ByteView(o_.correlId->data(), o_.correlId->size()) : noId;
   mdSetInt(md_, md::Version, MQMD_VERSION_2);
   MQLONG cc = MQCC_OK;
   while (cc != MQCC_FAILED && !stopped_) {
     gmo.Options = o_.browse ? (MQGMO_BROWSE_NEXT | MQGMO_WAIT) : (MQGMO_WAIT | MQGMO_SYNCPOINT);
     gmo.WaitInterval = kWaitMilliseconds;
-    mdSetChars(md_, md::MsgId, "");
-    mdSetChars(md_, md::CorrelId, "");
+    mdSetBytes(md_, md::MsgId, msgId);
+    mdSetBytes(md_, md::CorrelId, correlId);
     mdSetInt(md_, md::Encoding, MQENC_NATIVE);
     mdSetInt(md_, md::CodedCharSetId, -1);
     MQLONG dataLength = 0, reason = MQRC_NONE;
@@ -202,7 +243,7 @@ void Drain::getLoop() {
     // A 2080 that asks for no more room than was offered cannot be served
     // by growing the buffer: it ends the loop like any failed get.
     if (reason == MQRC_TRUNCATED_MSG_FAILED) cc = MQCC_FAILED;
-    if (reason != MQRC_NONE) line(format("MQGET ended with reason code %ld\n", static_cast<long>(reason)));
+    if (reason != MQRC_NONE) reasonLine("MQGET", reason);
     if (cc == MQCC_FAILED) {
       // A failed get without a reason still ends as a failure.
       exitCode_ = reason != MQRC_NONE ? reason : kExitWriteFailed;
@@ -298,7 +339,7 @@ bool Drain::commitBatch() {
     if (cc != MQCC_OK) {
       // The files stay: their messages come back to the queue and may be
       // written twice, never lost.
-      line(format("MQCMIT ended with reason code %ld\n", static_cast<long>(reason)));
+      reasonLine("MQCMIT", reason);
       exitCode_ = reason != MQRC_NONE ? reason : kExitWriteFailed;
       batchCount_ = 0;
       batchFiles_.clear();
@@ -324,7 +365,7 @@ void Drain::failBatch(const std::string& what, const std::string& why) {
   if (!o_.browse) {
     MQLONG cc = MQCC_OK, reason = MQRC_NONE;
     api_.back(hconn_, &cc, &reason);
-    if (reason != MQRC_NONE) line(format("MQBACK ended with reason code %ld\n", static_cast<long>(reason)));
+    if (reason != MQRC_NONE) reasonLine("MQBACK", reason);
   }
   batchCount_ = 0;
   batchFiles_.clear();
@@ -380,6 +421,14 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
       case 'b':
         o.browse = true;
         break;
+      case 'i':
+        o.msgId.emplace();
+        if (!parseId(valueOrNext(), *o.msgId)) return SiphonParse::InvalidMessageId;
+        break;
+      case 'r':
+        o.correlId.emplace();
+        if (!parseId(valueOrNext(), *o.correlId)) return SiphonParse::InvalidCorrelationId;
+        break;
       default:
         break;  // other letters are ignored
     }
@@ -397,6 +446,12 @@ int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api,
       return kExitUsage;
     case SiphonParse::InvalidFilename:
       io.console.write("Invalid filename\n");
+      return kExitUsage;
+    case SiphonParse::InvalidMessageId:
+      io.console.write("Invalid message id\n");
+      return kExitUsage;
+    case SiphonParse::InvalidCorrelationId:
+      io.console.write("Invalid correlation id\n");
       return kExitUsage;
     case SiphonParse::Ok:
       break;

@@ -8,6 +8,7 @@
 // batch out, so its messages stay on the queue.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,15 +32,20 @@ struct SiphonOptions {
   bool descriptor = true;                 // -x switches it off
   bool detailed = false;                  // -d
   bool browse = false;                    // -b
+  // -i and -r: only the messages with this MsgId or CorrelId.
+  std::optional<std::array<std::uint8_t, 24>> msgId;
+  std::optional<std::array<std::uint8_t, 24>> correlId;
 };
 
-enum class SiphonParse { Ok, MissingArgument, InvalidFilename };
+enum class SiphonParse { Ok, MissingArgument, InvalidFilename, InvalidMessageId, InvalidCorrelationId };
 
 // Reads the command line (without the program name). The first argument is
 // the queue name; an option begins with "-" and is chosen by its second
 // character in either letter case; a value follows the letter directly or
-// after a colon, and an empty value of -c, -m, -o or -n takes the next
-// argument when that does not begin with "-".
+// after a colon, and an empty value of -c, -m, -o, -n, -i or -r takes the
+// next argument when that does not begin with "-". An id (-i, -r) is 48
+// hexadecimal digits in either letter case, also written x'...' (as the
+// MQMD dump shows it) or x... (what a shell leaves of x'...' unquoted).
 SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOptions& options);
 
 // Unit-of-work bounds: a batch is committed after this many messages or

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -340,12 +341,20 @@ TEST_P(SiphonProgram, AnEmptyQueue) {
   EXPECT_EQ(r.out, head("Target dir " + target.string() + "\n") + "no more messages\n0 Messages pulled from queue.\n");
 }
 
+// The reason's name goes to standard error; the built-in queue manager
+// adds the directory it looked for (a loaded library cannot say).
+std::string reasonError(Calls calls, const std::string& nameAndReason, const std::string& hint) {
+  return nameAndReason + (calls == Calls::BuiltIn ? " (" + hint + ")" : "") + "\n";
+}
+
 TEST_P(SiphonProgram, AnUnknownQueueEndsWithItsReason) {
   RunResult r = siphon({"NOPE"});
   EXPECT_EQ(r.exitCode, 37);  // 2085's low 8 bits
   EXPECT_EQ(r.out, head("Target dir (null)\n", "", "NOPE") +
                        "MQOPEN ended with reason code 2085\nunable to open queue for input\n"
                        "0 Messages pulled from queue.\n");
+  EXPECT_EQ(r.err, reasonError(GetParam(), "MQOPEN reason code 2085: MQRC_UNKNOWN_OBJECT_NAME",
+                               "no queue directory " + (root / "QM1" / "NOPE").string() + "; create it with mkdir"));
 }
 
 TEST_P(SiphonProgram, AnUnknownQueueManagerEndsWithItsReason) {
@@ -353,7 +362,62 @@ TEST_P(SiphonProgram, AnUnknownQueueManagerEndsWithItsReason) {
   RunResult r = siphon({"Q1", "-m", "NOQM"});
   EXPECT_EQ(r.exitCode, 11);  // 2059's low 8 bits
   EXPECT_EQ(r.out, kBanner + "Target dir (null)\nConnect to queue manager NOQM\nMQCONN ended with reason code 2059\n");
+  EXPECT_EQ(r.err, reasonError(GetParam(), "MQCONN reason code 2059: MQRC_Q_MGR_NOT_AVAILABLE",
+                               "no queue manager directory " + (root / "NOQM").string() + "; create it with mkdir"));
   EXPECT_EQ(depth(), 1u);
+}
+
+// One message by its id: three messages put with capload -a (so that each
+// keeps the MsgId of its capture file); browsing with -i copies exactly
+// the one with that id, getting with -i takes exactly it, two stay.
+TEST_P(SiphonProgram, OneMessageByItsId) {
+  const fs::path captures = temp.path() / "captures";
+  fs::create_directories(captures);
+  const std::string ids[] = {"ORDER-0000000001-AAAAAAA", "ORDER-0000000002-BBBBBBB", "ORDER-0000000003-CCCCCCC"};
+  for (int i = 0; i < 3; ++i) {
+    Mqmd md = defaultDescriptor();
+    mdSetInt(md, md::Version, 2);
+    mdSetChars(md, md::MsgId, ids[i]);
+    mdSetChars(md, md::PutDate, "20261215");
+    mdSetChars(md, md::PutTime, "08150000");
+    testing::writeFile(captures / ("m" + std::to_string(i) + ".CAP"),
+                       std::string(mdView(md).chars()) + "body " + std::to_string(i));
+  }
+  testing::RunOptions load;
+  load.program = testing::builtProgram("capload");
+  load.args = {"Q1", (captures / "*.CAP").string(), "-a"};
+  load.env = env();
+  load.workDir = work.string();
+  RunResult loaded = testing::runProgram(load);
+  ASSERT_EQ(loaded.exitCode, 0) << loaded.out << loaded.err;
+  ASSERT_EQ(depth(), 3u);
+
+  // The second id as the MQMD dump shows it: x'...', lower case.
+  std::string hex;
+  for (unsigned char c : ids[1]) hex += format("%02x", c);
+  const fs::path looked = temp.path() / "looked";
+  fs::create_directories(looked);
+  RunResult r = siphon({"Q1", looked.string(), "-b", "-i", "x'" + hex + "'"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<fs::path> copies = visibleFiles(looked);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(bodyOf(copies[0]), "body 1");
+  EXPECT_EQ(depth(), 3u);
+  EXPECT_NE(r.out.find("\n1 Messages pulled from queue.\n"), std::string::npos) << r.out;
+
+  // The same id in upper case, without the x: taken off the queue.
+  std::string upper;
+  for (char c : hex) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  r = siphon({"Q1", target.string(), "-i" + upper});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<fs::path> taken = visibleFiles(target);
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(bodyOf(taken[0]), "body 1");
+  EXPECT_EQ(mdBytes(descriptorFrom(ByteView::of(readFile(taken[0]))), md::MsgId).chars(), ids[1]);
+  std::vector<fs::path> left = visibleFiles(queueDir());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(bodyOf(left[0]), "body 0");
+  EXPECT_EQ(bodyOf(left[1]), "body 2");
 }
 
 // No message is lost when the target cannot be written: here a path below

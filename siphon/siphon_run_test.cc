@@ -196,6 +196,8 @@ TEST_F(SiphonRun, UsageWithoutArguments) {
                               "\n         -x  NOMQHeader"
                               "\n         -f  Format Message"
                               "\n         -b  Browse, leave the messages on the queue"
+                              "\n         -i  MsgId - Only the message with this id (48 hex digits)"
+                              "\n         -r  CorrelId - Only messages with this correlation id"
                               "\n");
   EXPECT_TRUE(state.calls.empty());
 }
@@ -414,6 +416,120 @@ TEST_F(SiphonRun, BrowseLeavesTheQueueAsItWas) {
   EXPECT_EQ(callsNamed("GET")[0], "GET 9 opt 33 wait 10 md v2");  // MQGMO_BROWSE_NEXT + MQGMO_WAIT
   EXPECT_TRUE(callsNamed("CMIT").empty());
   EXPECT_NE(console.text.find("3 Messages pulled from queue.\n"), std::string::npos);
+}
+
+// What each get was given besides the buffer: the MQGMO's version and
+// MatchOptions, and the ids of the MQMD.
+struct GetSetUp {
+  MQLONG version, matchOptions;
+  std::string msgId, correlId;
+  bool operator==(const GetSetUp&) const = default;
+};
+std::vector<GetSetUp>* getSetUps = nullptr;
+void recordingGet(MQHCONN h, MQHOBJ o, void* mdp, void* gmoBytes, MQLONG length, void* buffer, MQLONG* dataLength,
+                  MQLONG* cc, MQLONG* reason) {
+  const MQGMO* gmo = static_cast<const MQGMO*>(gmoBytes);
+  Mqmd md;
+  std::memcpy(md.data(), mdp, md.size());
+  getSetUps->push_back({gmo->Version, gmo->Version >= MQGMO_VERSION_2 ? gmo->MatchOptions : -1,
+                        std::string(mdBytes(md, md::MsgId).chars()), std::string(mdBytes(md, md::CorrelId).chars())});
+  fakeGet(h, o, mdp, gmoBytes, length, buffer, dataLength, cc, reason);
+}
+
+// -i and -r: a version-2 MQGMO that matches on the ids given, and those ids
+// set before every get (the get overwrites them); without them, version 1
+// and no ids, as always.
+TEST_F(SiphonRun, IdsAreMatchedByAVersion2GetOnlyWhenGiven) {
+  const std::string id(24, '\xab');
+  const std::string hex(48, 'A');  // upper case: 0xaa
+  const std::string none(24, '\0');
+  const std::string aa(24, '\xaa');
+  struct Case {
+    std::vector<std::string> args;
+    GetSetUp expected;
+  };
+  const Case cases[] = {
+      {{"Q1", "-x"}, {MQGMO_VERSION_1, -1, none, none}},
+      {{"Q1", "-x", "-i", "x'" + std::string(48, 'b').replace(0, 47, std::string(47, 'a')) + "'"},
+       {MQGMO_VERSION_2, MQMO_MATCH_MSG_ID, std::string(23, '\xaa') + "\xab", none}},
+      {{"Q1", "-x", "-r" + hex}, {MQGMO_VERSION_2, MQMO_MATCH_CORREL_ID, none, aa}},
+      {{"Q1", "-x", "-I:" + hex, "-R", "x" + std::string(48, 'b')},
+       {MQGMO_VERSION_2, MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID, aa, std::string(24, '\xbb')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    state = ScriptedQm();
+    fill(2);
+    std::vector<GetSetUp> seen;
+    getSetUps = &seen;
+    api.get = recordingGet;
+    console.text.clear();
+    EXPECT_EQ(run(c.args), 0);
+    getSetUps = nullptr;
+    ASSERT_EQ(seen.size(), 3u);  // two messages and the empty queue
+    for (const GetSetUp& s : seen) EXPECT_EQ(s, c.expected);
+  }
+}
+
+// An id that is not 48 hexadecimal digits ends siphon before it connects.
+TEST_F(SiphonRun, AnInvalidIdEndsBeforeAnyConnection) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"Q1", "-i"}, "Invalid message id\n"},
+      {{"Q1", "-i", "-x"}, "Invalid message id\n"},
+      {{"Q1", "-i" + std::string(46, '0')}, "Invalid message id\n"},
+      {{"Q1", "-i" + std::string(50, '0')}, "Invalid message id\n"},
+      {{"Q1", "-i" + std::string(47, '0') + "g"}, "Invalid message id\n"},
+      {{"Q1", "-i", "x'" + std::string(48, '0')}, "Invalid message id\n"},  // a quote left open
+      {{"Q1", "-r:"}, "Invalid correlation id\n"},
+      {{"Q1", "-r", "y" + std::string(48, '0')}, "Invalid correlation id\n"},
+      {{"Q1", "-r", "X'" + std::string(48, '0') + "'"}, "Invalid correlation id\n"},  // the dump's x only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    console.text.clear();
+    EXPECT_EQ(run(c.args), 99);
+    EXPECT_EQ(console.text, kBanner + c.line);
+    EXPECT_TRUE(state.calls.empty());
+  }
+}
+
+std::string scriptedHint(MQLONG reason, const std::string& queueManager, const std::string& queue) {
+  return "hint " + std::to_string(reason) + " [" + queueManager + "] [" + queue + "]";
+}
+
+// Beside each described reason line on standard output, standard error
+// gets the reason's name and what the queue manager has to say about it.
+TEST_F(SiphonRun, ReasonNamesAndHintsGoToStandardError) {
+  api.hint = scriptedHint;
+  state.openCc = MQCC_FAILED;
+  state.openReason = 2085;
+  EXPECT_EQ(run({"NOPE", "-m", "QMX"}), 37);
+  EXPECT_NE(console.text.find("MQOPEN ended with reason code 2085\nunable to open queue for input\n"),
+            std::string::npos);
+  EXPECT_EQ(error.text, "MQOPEN reason code 2085: MQRC_UNKNOWN_OBJECT_NAME (hint 2085 [QMX] [NOPE])\n");
+
+  state = ScriptedQm();
+  error.text.clear();
+  fill(3);
+  state.failAfter = 1;
+  state.failReason = 2009;
+  state.cmitReason = 2071;
+  api.hint = nullptr;  // a loaded library: the name alone
+  EXPECT_EQ(run({"Q1"}), 2071 & 0xff);
+  EXPECT_EQ(error.text,
+            "MQGET reason code 2009: MQRC_CONNECTION_BROKEN\n"
+            "MQCMIT reason code 2071: MQRC_STORAGE_NOT_AVAILABLE\n");
+
+  state = ScriptedQm();
+  error.text.clear();
+  state.connCc = MQCC_FAILED;
+  state.connReason = 7777;
+  EXPECT_EQ(run({"Q1"}), 7777 & 0xff);
+  EXPECT_EQ(error.text, "MQCONN reason code 7777: (no name)\n");
 }
 
 }  // namespace

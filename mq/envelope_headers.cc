@@ -1,0 +1,104 @@
+// The MQDLH, MQXQH and MQMDE: recognition, the length check and byte-order
+// repair, the -d dump in the MQMD dump's layout, and the dead-letter line.
+#include "mq/envelope_headers.h"
+
+#include "mq/mqmd_dump.h"
+#include "mq/reason_names.h"
+
+namespace cap {
+namespace {
+
+constexpr std::size_t kVersionOffset = 4;
+constexpr std::size_t kStrucLengthOffset = 8;  // MQMDE
+
+constexpr EnvelopeKind kEnvelopes[] = {
+    // StrucId  heading                             version length       StrucLength fields      MsgDesc
+    {"DLH ",    "MQDLH  dead-letter header",        1,      kDlhLength,  false,      kDlhFields, false},
+    {"XQH ",    "MQXQH  transmission-queue header", 1,      kXqhLength,  false,      kXqhFields, true},
+    {"MDE ",    "MQMDE  descriptor extension",      2,      kMdeLength,  true,       kMdeFields, false},
+};
+
+constexpr const EnvelopeKind& kDeadLetter = kEnvelopes[0];
+
+// The fields that the dead-letter line reads.
+consteval const MdField& dlhField(std::string_view name) {
+  for (const MdField& f : kDlhFields)
+    if (name == f.name) return f;
+  throw "no such MQDLH field";  // a compile-time error
+}
+constexpr const MdField& kReason = dlhField("Reason");
+constexpr const MdField& kDestQName = dlhField("DestQName");
+constexpr const MdField& kDestQMgrName = dlhField("DestQMgrName");
+
+// Reverses every integer field of `fields`, found `base` bytes into the
+// header.
+void reverseIntegers(MutableBytes header, std::span<const MdField> fields, std::size_t base) {
+  for (const MdField& f : fields)
+    if (f.kind == MdKind::Int) header.reverse32(base + f.offset);
+}
+
+// A name field as the line shows it: up to its first zero byte, without
+// trailing blanks.
+std::string trimmedName(ByteView field) {
+  std::string_view text = field.text();
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+const EnvelopeKind* envelopeAt(ByteView bytes) {
+  for (const EnvelopeKind& kind : kEnvelopes)
+    if (bytes.startsWith(kind.strucId)) return &kind;
+  return nullptr;
+}
+
+std::size_t repairEnvelope(MutableBytes header, const EnvelopeKind& kind) {
+  ByteView v = header.view();
+  // The Version word decides the byte order; one that reads right in
+  // neither order leaves the header's length unknown.
+  bool reversed;
+  if (v.i32le(kVersionOffset) == kind.version)
+    reversed = false;
+  else if (v.i32be(kVersionOffset) == kind.version)
+    reversed = true;
+  else
+    return 0;
+  std::size_t length = kind.length;
+  if (kind.strucLength) {
+    std::int32_t stated = reversed ? v.i32be(kStrucLengthOffset) : v.i32le(kStrucLengthOffset);
+    // Shorter than its own fields: the body would start inside the header.
+    if (stated < 0 || static_cast<std::size_t>(stated) < kind.length) return 0;
+    length = static_cast<std::size_t>(stated);
+  }
+  if (length > v.size()) return 0;  // cut short by the end of the message
+  if (reversed) {
+    reverseIntegers(header, kind.fields, 0);
+    if (kind.msgDesc) reverseIntegers(header, kMqmdV1Fields, kXqhMsgDescOffset);
+  }
+  return length;
+}
+
+void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header) {
+  std::string out = kind.heading;
+  out += "\n";
+  out += mdFieldLines(kind.fields, header);
+  if (kind.msgDesc) {
+    ByteView md = header.sub(kXqhMsgDescOffset, kMqmdV1Length);
+    out += format("MsgDesc  type(%s)\n", putApplTypeName(md.i32le(md::PutApplType.offset)));
+    out += mdFieldLines(kMqmdV1Fields, md);
+  }
+  out += "\n";
+  r.write(out);
+}
+
+bool isDeadLetterHeader(const EnvelopeKind& kind) { return &kind == &kDeadLetter; }
+
+std::string deadLetterReasonLine(ByteView dlh) {
+  const std::int32_t reason = dlh.i32le(kReason.offset);
+  return format("Dead-letter reason %d %s: destination queue %s at queue manager %s\n", reason,
+                reasonOrFeedbackName(reason), trimmedName(dlh.sub(kDestQName.offset, kDestQName.width)).c_str(),
+                trimmedName(dlh.sub(kDestQMgrName.offset, kDestQMgrName.width)).c_str());
+}
+
+}  // namespace cap

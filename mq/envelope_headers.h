@@ -1,0 +1,119 @@
+// The MQ headers that wrap a message on its way, in front of the body and
+// in front of any MQRFH or MQIIH: the dead-letter header (MQDLH) that a
+// queue manager or channel puts in front of a message it cannot deliver,
+// the transmission-queue header (MQXQH) with the original descriptor of a
+// message on its way to another queue manager, and the descriptor extension
+// (MQMDE) that carries the version-2 descriptor fields behind a version-1
+// descriptor. Each is recognised by its StrucId, as MQRFH is, and may stand
+// in front of another in any order.
+//
+// MQDLH (172 bytes), MQXQH (428 bytes) and MQMDE (StrucLength, 72 bytes)
+// are the tables below; the MQXQH's MsgDesc is a version-1 MQMD (324 bytes)
+// at offset 104. Integers are 32-bit in the byte order of the machine that
+// wrote the header: the Version word tells which, since it reads right in
+// only one of the two orders.
+//
+// With -d the detailed report prints each header in the MQMD dump's layout:
+// a heading line, one line per field and an empty line. Every report, in
+// every mode, shows why a dead letter is there:
+//   "Dead-letter reason %ld %s: destination queue %s at queue manager %s\n"
+// (the reason code, its published name or "(no name)", and the two names
+// without trailing blanks).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/byte_view.h"
+#include "base/report.h"
+#include "mq/mqmd.h"
+
+namespace cap {
+
+inline constexpr std::uint32_t kDlhLength = 172;
+inline constexpr std::uint32_t kXqhLength = 428;
+inline constexpr std::uint32_t kMdeLength = 72;  // version 2, the only one
+
+inline constexpr MdField kDlhFields[] = {
+    // name               off  wid  kind            dump             hex
+    {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
+    {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"Reason",              8,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"DestQName",          12,  48, MdKind::Chars, MdShow::Right,   false},
+    {"DestQMgrName",       60,  48, MdKind::Chars, MdShow::Right,   false},
+    {"Encoding",          108,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"CodedCharSetId",    112,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"Format",            116,   8, MdKind::Chars, MdShow::Right,   false},
+    {"PutApplType",       124,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"PutApplName",       128,  28, MdKind::Chars, MdShow::Right,   false},
+    {"PutDate",           156,   8, MdKind::Chars, MdShow::Right,   false},
+    {"PutTime",           164,   8, MdKind::Chars, MdShow::Right,   false},
+};
+static_assert(mdTilesExactly(kDlhFields, kDlhLength), "the MQDLH table must cover 172 bytes");
+
+// The MQXQH up to its MsgDesc, which follows at offset 104.
+inline constexpr MdField kXqhFields[] = {
+    // name               off  wid  kind            dump             hex
+    {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
+    {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"RemoteQName",         8,  48, MdKind::Chars, MdShow::Right,   false},
+    {"RemoteQMgrName",     56,  48, MdKind::Chars, MdShow::Right,   false},
+};
+inline constexpr std::uint32_t kXqhMsgDescOffset = 104;
+static_assert(mdTilesExactly(kXqhFields, kXqhMsgDescOffset), "the MQXQH table must cover the bytes before MsgDesc");
+static_assert(kXqhMsgDescOffset + kMqmdV1Length == kXqhLength, "MsgDesc is a version-1 MQMD and ends the MQXQH");
+
+inline constexpr MdField kMdeFields[] = {
+    // name               off  wid  kind            dump             hex
+    {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
+    {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"StrucLength",         8,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"Encoding",           12,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"CodedCharSetId",     16,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"Format",             20,   8, MdKind::Chars, MdShow::Right,   false},
+    {"Flags",              28,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"GroupId",            32,  24, MdKind::Bytes, MdShow::Quoted,  true},
+    {"MsgSeqNumber",       56,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"Offset",             60,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"MsgFlags",           64,   4, MdKind::Int,   MdShow::Decimal, false},
+    {"OriginalLength",     68,   4, MdKind::Int,   MdShow::Decimal, false},
+};
+static_assert(mdTilesExactly(kMdeFields, kMdeLength), "the MQMDE table must cover 72 bytes");
+
+// One kind of wrapping header.
+struct EnvelopeKind {
+  std::string_view strucId;
+  const char* heading;   // the first line of its -d dump
+  std::int32_t version;  // the only version there is
+  std::uint32_t length;  // the fixed length, or the least StrucLength
+  bool strucLength;      // its own StrucLength word says how long it is
+  std::span<const MdField> fields;
+  bool msgDesc;          // a version-1 MQMD follows its fields (MQXQH)
+};
+
+// The kind of the header at the front of `bytes`, by its StrucId, or null.
+const EnvelopeKind* envelopeAt(ByteView bytes);
+
+// Checks the header of kind `kind` at the front of `header` (which runs to
+// the end of the message) and puts its integers, those of an MQXQH's
+// MsgDesc included, into this machine's byte order. Returns the header's
+// length, or 0 when it cannot be right: a Version that reads right in
+// neither byte order, a header that the message cuts short, or a
+// StrucLength shorter than the header's fields or longer than the message.
+// Nothing is changed then.
+std::size_t repairEnvelope(MutableBytes header, const EnvelopeKind& kind);
+
+// The -d dump of a repaired header: its heading, its field lines, for an
+// MQXQH the version-1 fields of its MsgDesc, and an empty line.
+void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header);
+
+// Whether `kind` is the dead-letter header.
+bool isDeadLetterHeader(const EnvelopeKind& kind);
+
+// The line that says why a dead letter is there, for a repaired MQDLH.
+std::string deadLetterReasonLine(ByteView dlh);
+
+}  // namespace cap
