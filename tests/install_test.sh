@@ -40,10 +40,12 @@ same() {  # same NAME FILE1 FILE2
 }
 
 # capview: the installed one reports the sample IDocs as the built one does,
-# and finds every definition it needs.
+# and finds every definition it needs. A summary entry's time stamp (the
+# time of the run) is left out of the comparison.
+stamp='s/^[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] /DD HH:MM:SS /'
 for options in -d -s ""; do
-  "$build/capview" "$source/samples/idoc_*.CAP" $options >built.out 2>built.err || true
-  "$prefix/bin/capview" "$source/samples/idoc_*.CAP" $options >installed.out 2>installed.err || true
+  "$build/capview" "$source/samples/idoc_*.CAP" $options 2>built.err | sed "$stamp" >built.out || true
+  "$prefix/bin/capview" "$source/samples/idoc_*.CAP" $options 2>installed.err | sed "$stamp" >installed.out || true
   same "capview ${options:-(no option)} standard output" built.out installed.out
   same "capview ${options:-(no option)} standard error" built.err installed.err
 done
