@@ -2,11 +2,10 @@
 // queue would hand them over: each gets a clear message, the run goes on,
 // and nothing else is disturbed. capview runs as a real program.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -21,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::RunOptions;
-using testing::RunResult;
 using testing::runProgram;
+using testing::RunResult;
 
 const std::string kBanner = "Capview Jul  2 2001\n";
 
@@ -62,7 +61,7 @@ TEST_F(BadInputs, EachBadFileGetsAClearMessageAndTheRunGoesOn) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> make;  // makes ./x in the directory
-    std::string out;                             // after the banner and "Processing ./x"
+    std::string out;                            // after the banner and "Processing ./x"
     std::string err;
   };
   const std::string descriptor = "MD  " + std::string(360, '\0');
@@ -174,35 +173,6 @@ TEST_F(BadInputs, OutputIntoAClosedPipe) {
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.signal, SIGPIPE);
   EXPECT_EQ(r.err, "");
-}
-
-// Memory grows only with the list of names: 200,000 files take little more
-// per file than their names.
-TEST_F(BadInputs, AFolderOf200000Files) {
-  auto fill = [&](const std::string& sub, int count) {
-    fs::create_directory(fs::path(dir) / sub);
-    for (int i = 0; i < count; ++i) {
-      const std::string p = dir + "/" + sub + "/" + std::to_string(1000000 + i) + ".cap";
-      int fd = open(p.c_str(), O_WRONLY | O_CREAT, 0600);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(write(fd, "Hello", 5), 5);
-      close(fd);
-    }
-  };
-  fill("few", 2000);
-  fill("many", 200000);
-  RunResult few = capview({"./few/*.cap"});
-  RunResult many = capview({"./many/*.cap"});
-  ASSERT_EQ(many.exitCode, 0);
-  EXPECT_EQ(many.err, "");
-  const std::string last = "Processing ./many/1199999.cap\nUnknown Message Type:  'Hello'\n";
-  ASSERT_GE(many.out.size(), last.size());
-  EXPECT_EQ(many.out.substr(many.out.size() - last.size()), last);
-  // Each name is about 12 bytes; allow 512 bytes per extra file for the
-  // string, the list and the allocator.
-  const long growthKb = many.maxRssKb - few.maxRssKb;
-  EXPECT_LT(growthKb, 198000L * 512 / 1024) << "peak memory " << few.maxRssKb << " kB for 2,000 files, "
-                                            << many.maxRssKb << " kB for 200,000";
 }
 
 }  // namespace

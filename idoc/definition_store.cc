@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "idoc/definition_directory.h"
 #include "idoc/parser_file.h"
 #include "platform/files.h"
 
@@ -65,11 +66,11 @@ class ShareLockHold {
 
 }  // namespace
 
-DefinitionStore::DefinitionStore(std::string programDirectory, std::chrono::milliseconds lockWait)
-    : programDirectory_(std::move(programDirectory)), lock_(lockWait) {}
+DefinitionStore::DefinitionStore(const std::string& programDirectory, std::chrono::milliseconds lockWait)
+    : definitionDirectory_(cap::definitionDirectory(programDirectory)), lock_(lockWait) {}
 DefinitionStore::~DefinitionStore() = default;
 
-void DefinitionStore::armSearchPaths() { defaultParserFile_ = programDirectory_ + "capview.parser"; }
+void DefinitionStore::armSearchPaths() { defaultParserFile_ = definitionDirectory_ + "capview.parser"; }
 
 const IdocDef* DefinitionStore::exactLookup(std::string_view name) const {
   auto it = byName_.find(name);
@@ -153,7 +154,7 @@ const IdocDef* DefinitionStore::loadSegmentDefinition(ParseContext& ctx, std::st
   // directories, so its files are never opened.
   const bool staysInside = !hasParentComponent(name);
   for (std::string_view dir : {std::string_view(), kResourcesDirectory}) {
-    std::string path = programDirectory_;
+    std::string path = definitionDirectory_;
     path.append(dir).append(name).append(kDefinitionSuffix);
     if (!staysInside) {
       cannotOpen(ctx, path);

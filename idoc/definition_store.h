@@ -3,6 +3,11 @@
 // replaced), the per-user share lock held while definitions are looked up and
 // read, the places where definition files are searched, and the count of
 // definition-file lines read.
+//
+// Definition files are searched in one directory, which takes the place of
+// the program directory (idoc/definition_directory.h): the default file
+// <dir>capview.parser, then <dir><name>.parser, then
+// <dir>../Resources/<name>.parser.
 #pragma once
 
 #include <chrono>
@@ -22,16 +27,18 @@ namespace cap {
 class DefinitionStore {
  public:
   // `programDirectory` is the directory of the running program, with a
-  // trailing "/" ("" for the current directory).
-  explicit DefinitionStore(std::string programDirectory,
+  // trailing "/" ("" for the current directory); the definitions directory
+  // is chosen from it once, here.
+  explicit DefinitionStore(const std::string& programDirectory,
                            std::chrono::milliseconds lockWait = ShareLock::kDefaultWait);
   ~DefinitionStore();
   DefinitionStore(const DefinitionStore&) = delete;
   DefinitionStore& operator=(const DefinitionStore&) = delete;
 
-  const std::string& programDirectory() const { return programDirectory_; }
+  // The directory searched, with a trailing "/".
+  const std::string& definitionDirectory() const { return definitionDirectory_; }
 
-  // Arms the default parser file (program directory + "capview.parser");
+  // Arms the default parser file (definitions directory + "capview.parser");
   // done at the start of every parse.
   void armSearchPaths();
 
@@ -54,7 +61,7 @@ class DefinitionStore {
   std::int64_t linesRead() const { return linesRead_; }
 
  private:
-  std::string programDirectory_;
+  std::string definitionDirectory_;
   std::string defaultParserFile_;  // "" when disarmed
   // Looked up by a name's view, without making a string of it.
   struct NameHash {

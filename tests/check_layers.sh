@@ -26,6 +26,18 @@ while read -r folder uses; do
   [ -n "$folder" ] && allowed[$folder]="$folder $uses"
 done <<<"$layers"
 
+# The source files, as paths from the top of the tree: git's list in a git
+# checkout; in a tree without git (an unpacked archive, a copy) every source
+# file outside the build folders and hidden folders.
+source_files() {
+  if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+    git ls-files '*.h' '*.cc' '*.c'
+  else
+    find . -mindepth 1 \( -path './build*' -o -name '.*' \) -prune -o \
+      -type f \( -name '*.h' -o -name '*.cc' -o -name '*.c' \) -print | sed 's|^\./||' | sort
+  fi
+}
+
 status=0
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
@@ -46,7 +58,7 @@ while IFS= read -r file; do
       *) echo "$file includes $inc: $folder may not use $to"; status=1 ;;
     esac
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(git ls-files '*.h' '*.cc' '*.c' 2>/dev/null || find . -name '*.h' -o -name '*.cc')
+done < <(source_files)
 
 # An include cycle makes tsort report a loop.
 if ! tsort "$edges" >/dev/null 2>&1; then
