@@ -211,6 +211,7 @@ constexpr MQLONG kShared = MQCNO_HANDLE_SHARE_BLOCK;
 
 const std::vector<Unit> kPutsUnit = {{{}, {{"Q1", {"P1", "P2"}}, {"Q2", {"P3"}}}, "committed"}};
 const std::vector<Unit> kGetsUnit = {{{{"Q1", {"M1", "M2"}}}, {{"Q2", {"P1"}}}, "committed"}};
+const std::vector<Unit> kGetsAloneUnit = {{{{"Q1", {"M1", "M2", "M3"}}}, {}, "committed"}};
 
 std::vector<Scenario> scenarios() {
   return {
@@ -227,7 +228,7 @@ std::vector<Scenario> scenarios() {
          if (s.cc == MQCC_OK) note("committed");
        },
        [](const Contents& b, const Contents& a, const Notes& n) { return allOrNothing(b, a, kPutsUnit, n); }},
-      {"gets under syncpoint and their commit, with a put to another queue",
+      {"a unit over two queues: gets and a put, and their commit",
        {{"Q1", {"M1", "M2", "M3"}}, {"Q2", {}}},
        [] {
          MQMD md = persistentMd();
@@ -318,6 +319,17 @@ std::vector<Scenario> scenarios() {
                               {{{"Q1", {"M2"}}}, {{"Q2", {"P1"}}}, "c2 committed"}},
                              n);
        }},
+      {"gets under syncpoint and their commit",
+       {{"Q1", {"M1", "M2", "M3", "M4"}}},
+       [] {
+         Session s;
+         MQHOBJ q1 = s.open("Q1", kGet);
+         for (const char* body : {"M1", "M2", "M3"})
+           if (s.get(q1, MQGMO_SYNCPOINT).body != body) _exit(4);
+         cmit(s.h, &s.cc, &s.rc);
+         if (s.cc == MQCC_OK) note("committed");
+       },
+       [](const Contents& b, const Contents& a, const Notes& n) { return allOrNothing(b, a, kGetsAloneUnit, n); }},
   };
 }
 
