@@ -3,15 +3,16 @@
 # batches of 200) onto a queue of the built-in local queue manager, in
 # messages per second, beside `cp` of the same files into a folder and one
 # `sync`, measured in the same run, and the ratio of the two times.
-#   bench/capload.sh [COUNT] [BUILD_DIR]
+#   bench/capload.sh [COUNT] [BUILD_DIR] [WORK_PARENT]
+# WORK_PARENT is where the files, the copies and the queue go (default: the
+# build directory, so that syncs reach a real disk).
 set -euo pipefail
 count=${1:-10000}
 build=${2:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 capload="$here/$build/capload"
 [ -x "$capload" ] || { echo "build capload first: cmake -S . -B $build && cmake --build $build" >&2; exit 1; }
-# On the disk of the build directory, so that syncs reach a real disk.
-work=$(mktemp -d -p "$here/$build" capload-bench.XXXXXX)
+work=$(mktemp -d -p "${3:-$here/$build}" capload-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # A persistent message's descriptor (Version 2, Persistence 1) and a 1 KB
