@@ -22,25 +22,10 @@ using testing::TempDir;
 using testing::writeFile;
 
 // Sets CAPVIEW_DEFINITIONS (nullopt unsets it) while it lives.
-class ScopedDefinitionsVariable {
+class ScopedDefinitionsVariable : public testing::ScopedEnvironmentVariable {
  public:
-  explicit ScopedDefinitionsVariable(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv(kDefinitionsVariable)) old_ = old;
-    set(value);
-  }
-  ~ScopedDefinitionsVariable() { set(old_); }
-  ScopedDefinitionsVariable(const ScopedDefinitionsVariable&) = delete;
-  ScopedDefinitionsVariable& operator=(const ScopedDefinitionsVariable&) = delete;
-
- private:
-  static void set(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(kDefinitionsVariable, value->c_str(), 1);
-    } else {
-      unsetenv(kDefinitionsVariable);
-    }
-  }
-  std::optional<std::string> old_;
+  explicit ScopedDefinitionsVariable(const std::optional<std::string>& value)
+      : ScopedEnvironmentVariable(kDefinitionsVariable, value) {}
 };
 
 // A tree of <root>/bin/ (the program directory) and, when asked for,

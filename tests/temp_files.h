@@ -32,27 +32,36 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Points XDG_RUNTIME_DIR (where the share lock's file lives) somewhere else
-// while it lives; nullopt unsets it.
-class ScopedRuntimeDir {
+// Sets an environment variable while it lives (nullopt unsets it), and
+// puts back what was there before.
+class ScopedEnvironmentVariable {
  public:
-  explicit ScopedRuntimeDir(const std::optional<std::string>& dir) {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-    set(dir);
+  ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    set(value);
   }
-  ~ScopedRuntimeDir() { set(old_); }
-  ScopedRuntimeDir(const ScopedRuntimeDir&) = delete;
-  ScopedRuntimeDir& operator=(const ScopedRuntimeDir&) = delete;
+  ~ScopedEnvironmentVariable() { set(old_); }
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
 
  private:
-  static void set(const std::optional<std::string>& dir) {
-    if (dir) {
-      setenv("XDG_RUNTIME_DIR", dir->c_str(), 1);
+  void set(const std::optional<std::string>& value) const {
+    if (value) {
+      setenv(name_.c_str(), value->c_str(), 1);
     } else {
-      unsetenv("XDG_RUNTIME_DIR");
+      unsetenv(name_.c_str());
     }
   }
+  std::string name_;
   std::optional<std::string> old_;
+};
+
+// Points XDG_RUNTIME_DIR (where the share lock's file lives) somewhere else
+// while it lives; nullopt unsets it.
+class ScopedRuntimeDir : public ScopedEnvironmentVariable {
+ public:
+  explicit ScopedRuntimeDir(const std::optional<std::string>& dir)
+      : ScopedEnvironmentVariable("XDG_RUNTIME_DIR", dir) {}
 };
 
 // Writes a file, creating the directories it lies in.
