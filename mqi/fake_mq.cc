@@ -90,9 +90,11 @@ std::optional<FakeMq::Reply> FakeMq::scripted(const Call& call) const {
   return std::nullopt;
 }
 
-std::optional<FakeMq::Reply> FakeMq::handleError(bool good, MQLONG reason) {
-  if (good) return std::nullopt;
-  return Reply{MQCC_FAILED, reason, std::nullopt};
+std::optional<FakeMq::Reply> FakeMq::verdict(const Call& call, MQHCONN hconn, MQHOBJ hobj) const {
+  if (std::optional<Reply> r = scripted(call)) return r;
+  if (hconn != kHconn) return Reply{MQCC_FAILED, MQRC_HCONN_ERROR, std::nullopt};
+  if (hobj != kHobj) return Reply{MQCC_FAILED, MQRC_HOBJ_ERROR, std::nullopt};
+  return std::nullopt;
 }
 
 void FakeMq::commitUnit() {
@@ -121,7 +123,7 @@ void FakeMq::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj, MQLONG*
   Call& c = record(MqCall::Open, "OPEN " + fixedText(od->ObjectName, sizeof od->ObjectName) + " " +
                                      std::to_string(options) + " v" + std::to_string(od->Version));
   c.od = *od;
-  const Reply r = scripted(c).value_or(handleError(hconn == kHconn, MQRC_HCONN_ERROR).value_or(Reply()));
+  const Reply r = verdict(c, hconn, kHobj).value_or(Reply());
   *hobj = r.cc == MQCC_FAILED ? MQHO_UNUSABLE_HOBJ : kHobj;
   answerWith(r, cc, reason);
 }
@@ -138,9 +140,7 @@ void FakeMq::get(MQHCONN hconn, MQHOBJ hobj, void* md, MQGMO* gmo, MQLONG buffer
   const std::size_t room = clip(bufferLength);
   *dataLength = 0;
 
-  std::optional<Reply> r = scripted(c);
-  if (!r) r = handleError(hconn == kHconn, MQRC_HCONN_ERROR);
-  if (!r) r = handleError(hobj == kHobj, MQRC_HOBJ_ERROR);
+  const std::optional<Reply> r = verdict(c, hconn, hobj);
   if (r && r->handed) {
     const Handed& h = *r->handed;
     *dataLength = h.dataLength;
@@ -194,10 +194,7 @@ void FakeMq::put(MQHCONN hconn, MQHOBJ hobj, void* md, MQPMO* pmo, MQLONG buffer
   c.pmo = *pmo;
   c.bufferLength = bufferLength;
 
-  std::optional<Reply> r = scripted(c);
-  if (!r) r = handleError(hconn == kHconn, MQRC_HCONN_ERROR);
-  if (!r) r = handleError(hobj == kHobj, MQRC_HOBJ_ERROR);
-  const Reply reply = r.value_or(Reply());
+  const Reply reply = verdict(c, hconn, hobj).value_or(Reply());
   if (reply.cc != MQCC_FAILED) {
     if (pmo->Options & MQPMO_SYNCPOINT)
       putInUnit.push_back(std::move(m));
@@ -209,7 +206,7 @@ void FakeMq::put(MQHCONN hconn, MQHOBJ hobj, void* md, MQPMO* pmo, MQLONG buffer
 
 void FakeMq::cmit(MQHCONN hconn, MQLONG* cc, MQLONG* reason) {
   const Call& c = record(MqCall::Cmit, "CMIT " + std::to_string(unitSize()));
-  const Reply r = scripted(c).value_or(handleError(hconn == kHconn, MQRC_HCONN_ERROR).value_or(Reply()));
+  const Reply r = verdict(c, hconn, kHobj).value_or(Reply());
   if (r.cc == MQCC_FAILED)
     backOutUnit();
   else
@@ -219,24 +216,21 @@ void FakeMq::cmit(MQHCONN hconn, MQLONG* cc, MQLONG* reason) {
 
 void FakeMq::back(MQHCONN hconn, MQLONG* cc, MQLONG* reason) {
   const Call& c = record(MqCall::Back, "BACK " + std::to_string(unitSize()));
-  const Reply r = scripted(c).value_or(handleError(hconn == kHconn, MQRC_HCONN_ERROR).value_or(Reply()));
+  const Reply r = verdict(c, hconn, kHobj).value_or(Reply());
   if (r.cc != MQCC_FAILED) backOutUnit();
   answerWith(r, cc, reason);
 }
 
 void FakeMq::close(MQHCONN hconn, MQHOBJ* hobj, MQLONG options, MQLONG* cc, MQLONG* reason) {
   const Call& c = record(MqCall::Close, "CLOSE " + std::to_string(options));
-  std::optional<Reply> r = scripted(c);
-  if (!r) r = handleError(hconn == kHconn, MQRC_HCONN_ERROR);
-  if (!r) r = handleError(*hobj == kHobj, MQRC_HOBJ_ERROR);
-  const Reply reply = r.value_or(Reply());
+  const Reply reply = verdict(c, hconn, *hobj).value_or(Reply());
   if (reply.cc != MQCC_FAILED) *hobj = MQHO_UNUSABLE_HOBJ;
   answerWith(reply, cc, reason);
 }
 
 void FakeMq::disc(MQHCONN* hconn, MQLONG* cc, MQLONG* reason) {
   const Call& c = record(MqCall::Disc, "DISC");
-  const Reply r = scripted(c).value_or(handleError(*hconn == kHconn, MQRC_HCONN_ERROR).value_or(Reply()));
+  const Reply r = verdict(c, *hconn, kHobj).value_or(Reply());
   if (r.cc != MQCC_FAILED) {
     // A disconnect ends the unit of work as MQ's does: committed.
     commitUnit();

@@ -131,8 +131,10 @@ class FakeMq final : public MqApi {
   Call& record(MqCall kind, std::string line);
   // The answer a test gives to `call`: from `answer`, else from a script.
   std::optional<Reply> scripted(const Call& call) const;
-  // A reply about a handle that is not the one this queue manager gave.
-  static std::optional<Reply> handleError(bool good, MQLONG reason);
+  // The answer to `call` other than the queue's: the test's, else a
+  // failure for a handle this queue manager did not give (2018, 2019);
+  // none when the queue is to answer.
+  std::optional<Reply> verdict(const Call& call, MQHCONN hconn, MQHOBJ hobj) const;
   void commitUnit();
   void backOutUnit();
   long unitSize() const { return static_cast<long>(gotInUnit.size() + putInUnit.size()); }

@@ -19,7 +19,7 @@ TEST(ExitStatus, LowEightBitsAndNeverZeroForAFailure) {
   EXPECT_EQ(exitStatusOf(256), 1);
 }
 
-class Session : public ::testing::Test {
+class QueueSessionRun : public ::testing::Test {
  protected:
   // A run on Q1 of queue manager QM1 whose work is one commit; the summary
   // line is "done".
@@ -35,7 +35,7 @@ class Session : public ::testing::Test {
 
 // The frame of every run: connect, open, the work, close, disconnect, the
 // summary; the console words follow the queue's use.
-TEST_F(Session, TheStepsOfARunAndTheirLines) {
+TEST_F(QueueSessionRun, TheStepsOfARunAndTheirLines) {
   EXPECT_EQ(run(QueueUse::Input, 8193), 0);
   EXPECT_EQ(console.text, "Connect to queue manager QM1\ntarget get queue is Q1\ndone\n");
   EXPECT_EQ(qm.lines(), (std::vector<std::string>{"CONN QM1", "OPEN Q1 8193 v1", "CMIT 0", "CLOSE 0", "DISC"}));
@@ -53,7 +53,7 @@ TEST_F(Session, TheStepsOfARunAndTheirLines) {
 
 // The reasons of MQCLOSE and MQDISC are reported, with a hint about the
 // queue manager (no queue); those of the calls on the queue name it.
-TEST_F(Session, CloseAndDisconnectReasonsAreAboutTheQueueManager) {
+TEST_F(QueueSessionRun, CloseAndDisconnectReasonsAreAboutTheQueueManager) {
   qm.hints = [](MQLONG reason, const std::string& queueManager, const std::string& queue) {
     return std::to_string(reason) + " [" + queueManager + "] [" + queue + "]";
   };
@@ -75,7 +75,7 @@ TEST_F(Session, CloseAndDisconnectReasonsAreAboutTheQueueManager) {
 
 // A failed MQCONN ends the run at once, with its reason; one without a
 // reason still fails.
-TEST_F(Session, AFailedConnectionEndsTheRun) {
+TEST_F(QueueSessionRun, AFailedConnectionEndsTheRun) {
   struct Case {
     MQLONG reason;
     int status;
@@ -92,7 +92,7 @@ TEST_F(Session, AFailedConnectionEndsTheRun) {
   }
 }
 
-TEST_F(Session, CallsThatCannotBeHadEndTheRunBeforeAnyLine) {
+TEST_F(QueueSessionRun, CallsThatCannotBeHadEndTheRunBeforeAnyLine) {
   qm.unavailable = "MQ library /x.so has no call MQGET";
   EXPECT_EQ(run(QueueUse::Input), 1);
   EXPECT_EQ(console.text, "");
