@@ -16,10 +16,4 @@ void takeNextArgument(std::string& value, const std::vector<std::string>& args, 
   if (value.empty() && i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-')) value = args[++i];
 }
 
-int exitStatusOf(long code) {
-  if (code == 0) return 0;
-  const int low = static_cast<int>(code & 0xff);
-  return low == 0 ? 1 : low;
-}
-
 }  // namespace cap

@@ -21,8 +21,4 @@ OptionArgument readOption(const std::string& arg);
 // does not begin with "-" (and `i` moves past it).
 void takeNextArgument(std::string& value, const std::vector<std::string>& args, std::size_t& i);
 
-// The process exit status of a code: its low 8 bits, 1 when a code that is
-// not 0 would become 0 that way.
-int exitStatusOf(long code);
-
 }  // namespace cap

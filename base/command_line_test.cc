@@ -42,14 +42,5 @@ TEST(CommandLine, AnEmptyValueTakesTheNextArgumentUnlessThatIsAnOption) {
   EXPECT_EQ(i, 1u);
 }
 
-TEST(ExitStatus, LowEightBitsAndNeverZeroForAFailure) {
-  EXPECT_EQ(exitStatusOf(0), 0);
-  EXPECT_EQ(exitStatusOf(99), 99);
-  EXPECT_EQ(exitStatusOf(2085), 37);
-  EXPECT_EQ(exitStatusOf(2059), 11);
-  EXPECT_EQ(exitStatusOf(2048), 1);  // low 8 bits 0
-  EXPECT_EQ(exitStatusOf(256), 1);
-}
-
 }  // namespace
 }  // namespace cap

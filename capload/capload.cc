@@ -18,7 +18,6 @@ namespace cap {
 namespace {
 
 constexpr int kExitUsage = 99;
-constexpr int kExitUnreadable = 1;
 
 constexpr const char* kBanner = "MQSeries Message Put Utility Jul  2 2001\n";
 constexpr const char* kUsage[] = {
@@ -44,9 +43,14 @@ constexpr const MdField* kCarriedFields[] = {
 };
 constexpr const MdField* kContextFields[] = {
     // identity context
-    &mdField("UserIdentifier"), &mdField("AccountingToken"), &mdField("ApplIdentityData"),
+    &mdField("UserIdentifier"),
+    &mdField("AccountingToken"),
+    &mdField("ApplIdentityData"),
     // origin context
-    &mdField("PutApplType"), &mdField("PutApplName"), &mdField("PutDate"), &mdField("PutTime"),
+    &mdField("PutApplType"),
+    &mdField("PutApplName"),
+    &mdField("PutDate"),
+    &mdField("PutTime"),
     &mdField("ApplOriginData"),
 };
 
@@ -92,62 +96,36 @@ struct LoadedFile {
 // One run of capload after its command line is read.
 class Load {
  public:
-  Load(const CaploadOptions& o, const mqi::MqApi& api, CaploadIo io, PutBatchLimits limits)
-      : o_(o), api_(api), io_(io), limits_(limits) {}
+  Load(const CaploadOptions& o, const mqi::MqApiSource& api, CaploadIo io, PutBatchLimits limits)
+      : o_(o), session_(api, {io.console, io.error}, o.queueManager, o.queue), io_(io), limits_(limits) {}
 
   int run();
 
  private:
   void line(const std::string& text) { io_.console.write(text); }
-  // "<call> ended with reason code %ld" and, on standard error, its name.
-  void reasonLine(const char* call, MQLONG reason) {
-    mqi::reportReason(api_, {io_.console, io_.error}, call, reason, o_.queueManager, o_.queue);
-  }
   void putLoop();
   // Reads the next batch's files whole; false when one cannot be read (the
   // run then stops with nothing of this batch put).
   bool readBatch(std::vector<LoadedFile>& batch);
   // Puts a batch and commits it; false when a put or the commit failed.
   bool putBatch(const std::vector<LoadedFile>& batch);
-  void backOut();
 
   const CaploadOptions& o_;
-  const mqi::MqApi& api_;
+  mqi::QueueSession session_;
   CaploadIo io_;
   PutBatchLimits limits_;
 
   std::vector<std::string> paths_;
   std::size_t next_ = 0;  // the next path to read
-  MQHCONN hconn_ = MQHC_DEF_HCONN;
-  MQHOBJ hobj_ = MQHO_NONE;
   long committed_ = 0;
-  long exitCode_ = 0;
 };
 
 int Load::run() {
   for (const std::string& pattern : o_.patterns) addMatches(pattern, paths_);
-
-  mqi::Connection conn = mqi::connectQueueManager(api_, {io_.console, io_.error}, o_.queueManager);
-  if (conn.failed()) return exitStatusOf(conn.reason);
-  hconn_ = conn.hconn;
-
-  MQOD od = mqi::defaultOd();
-  mqi::setName(od.ObjectName, sizeof od.ObjectName, o_.queue);
-  line(format("target put queue is %s\n", o_.queue.substr(0, sizeof od.ObjectName).c_str()));
-  MQLONG openCc = MQCC_OK, openReason = MQRC_NONE;
   const MQLONG options = kOpenOptions | (o_.allContext ? MQOO_SET_ALL_CONTEXT : 0);
-  api_.open(hconn_, &od, options, &hobj_, &openCc, &openReason);
-  if (openReason != MQRC_NONE) reasonLine("MQOPEN", openReason);
-  if (openCc == MQCC_FAILED) {
-    line("unable to open queue for output\n");
-    exitCode_ = openReason != MQRC_NONE ? openReason : kExitUnreadable;
-  } else {
-    putLoop();
-    mqi::closeQueue(api_, {io_.console, io_.error}, conn, hobj_);
-  }
-  mqi::disconnect(api_, {io_.console, io_.error}, conn);
-  line(format("%ld Messages put to queue.\n", committed_));
-  return exitStatusOf(exitCode_);
+  return session_.run(
+      mqi::QueueUse::Output, options, [this] { putLoop(); },
+      [this] { line(format("%ld Messages put to queue.\n", committed_)); });
 }
 
 void Load::putLoop() {
@@ -171,7 +149,7 @@ bool Load::readBatch(std::vector<LoadedFile>& batch) {
       io_.console.flush();
       io_.error.write(format("Unable to read %s: %s; %zu message%s of its batch not put\n", file.path.c_str(),
                              why.c_str(), batch.size(), batch.size() == 1 ? "" : "s"));
-      exitCode_ = kExitUnreadable;
+      session_.fail();
       return false;
     }
     bytes += file.data.size;
@@ -184,42 +162,29 @@ bool Load::readBatch(std::vector<LoadedFile>& batch) {
 
 bool Load::putBatch(const std::vector<LoadedFile>& batch) {
   MQPMO pmo = mqi::defaultPmo();
-  const MQLONG putOptions = MQPMO_SYNCPOINT | MQPMO_FAIL_IF_QUIESCING |
-                            (o_.allContext ? MQPMO_SET_ALL_CONTEXT : MQPMO_DEFAULT_CONTEXT);
+  const MQLONG putOptions =
+      MQPMO_SYNCPOINT | MQPMO_FAIL_IF_QUIESCING | (o_.allContext ? MQPMO_SET_ALL_CONTEXT : MQPMO_DEFAULT_CONTEXT);
   for (const LoadedFile& file : batch) {
     MessageToPut m = messageFromCapture(MutableBytes(file.data.bytes.get(), file.data.size), o_.allContext);
     pmo.Options = putOptions;
-    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
-    // The call takes the body as input only.
-    void* body = const_cast<char*>(m.body.chars().data());
-    api_.put(hconn_, hobj_, m.md.data(), &pmo, static_cast<MQLONG>(m.body.size()), body, &cc, &reason);
-    if (reason != MQRC_NONE) reasonLine("MQPUT", reason);
-    if (cc == MQCC_FAILED) {
+    const mqi::CallResult r = session_.put(m.md.data(), pmo, static_cast<MQLONG>(m.body.size()), m.body.chars().data());
+    if (r.reason != MQRC_NONE) session_.reportReason("MQPUT", r.reason);
+    if (r.cc == MQCC_FAILED) {
       // The batch's earlier puts are taken back with it.
-      backOut();
-      exitCode_ = reason != MQRC_NONE ? reason : kExitUnreadable;
+      session_.backOut();
+      session_.failWith(r.reason);
       return false;
     }
     line(file.path + "\n");
   }
-  MQLONG cc = MQCC_OK, reason = MQRC_NONE;
-  api_.cmit(hconn_, &cc, &reason);
-  if (cc != MQCC_OK) {
-    reasonLine("MQCMIT", reason);
-    exitCode_ = reason != MQRC_NONE ? reason : kExitUnreadable;
+  if (!session_.commit()) {
     // Whatever of the batch a failed commit left open is backed out, so
     // that the disconnect cannot commit messages the count leaves out.
-    backOut();
+    session_.backOut();
     return false;
   }
   committed_ += static_cast<long>(batch.size());
   return true;
-}
-
-void Load::backOut() {
-  MQLONG cc = MQCC_OK, reason = MQRC_NONE;
-  api_.back(hconn_, &cc, &reason);
-  if (reason != MQRC_NONE) reasonLine("MQBACK", reason);
 }
 
 }  // namespace
@@ -263,22 +228,14 @@ MessageToPut messageFromCapture(MutableBytes file, bool allContext) {
   return m;
 }
 
-int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api, CaploadIo io,
-               PutBatchLimits limits) {
+int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api, CaploadIo io, PutBatchLimits limits) {
   io.console.write(kBanner);
   CaploadOptions options;
   if (parseCaploadArguments(args, options) == CaploadParse::MissingArgument) {
     for (const char* part : kUsage) io.console.write(part);
     return kExitUsage;
   }
-  std::string why;
-  const mqi::MqApi* calls = api(why);
-  if (!calls) {
-    io.console.flush();
-    io.error.write(why + "\n");
-    return kExitUnreadable;
-  }
-  Load load(options, *calls, io, limits);
+  Load load(options, api, io, limits);
   return load.run();
 }
 

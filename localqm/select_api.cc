@@ -1,6 +1,7 @@
 #include "localqm/select_api.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "localqm/explain.h"
@@ -9,8 +10,8 @@
 
 namespace cap::localqm {
 
-mqi::MqApi localMqApi() {
-  mqi::MqApi api;
+mqi::MqFunctions localMqApi() {
+  mqi::MqFunctions api;
   api.conn = &conn;
   api.open = &open;
   api.get = &get;
@@ -32,14 +33,15 @@ mqi::MqApiLoad chooseMqApi() {
 }
 
 mqi::MqApiSource chosenMqApiSource() {
-  auto load = std::make_shared<mqi::MqApiLoad>();
-  return [load](std::string& why) -> const mqi::MqApi* {
-    *load = chooseMqApi();
-    if (!load->api) {
-      why = load->error;
+  auto calls = std::make_shared<std::optional<mqi::MqFunctionsApi>>();
+  return [calls](std::string& why) -> mqi::MqApi* {
+    mqi::MqApiLoad load = chooseMqApi();
+    if (!load.api) {
+      why = load.error;
       return nullptr;
     }
-    return &*load->api;
+    calls->emplace(*load.api);
+    return &**calls;
   };
 }
 

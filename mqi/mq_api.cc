@@ -1,5 +1,6 @@
-// The MQ call table of a library loaded at run time, and the default
-// structures.
+// The MQ calls of a library loaded at run time or of the built-in queue
+// manager, as function pointers behind the calls' interface, and the
+// default structures.
 #include "mqi/mq_api.h"
 
 #include <cstring>
@@ -20,6 +21,40 @@ void setId(MQCHAR* field, const char* id) { std::memcpy(field, id, 4); }
 
 }  // namespace
 
+void MqFunctionsApi::conn(MQCHAR* queueManager, MQHCONN* hconn, MQLONG* cc, MQLONG* reason) {
+  f_.conn(queueManager, hconn, cc, reason);
+}
+
+void MqFunctionsApi::open(MQHCONN hconn, MQOD* od, MQLONG options, MQHOBJ* hobj, MQLONG* cc, MQLONG* reason) {
+  f_.open(hconn, od, options, hobj, cc, reason);
+}
+
+void MqFunctionsApi::get(MQHCONN hconn, MQHOBJ hobj, void* md, MQGMO* gmo, MQLONG bufferLength, void* buffer,
+                         MQLONG* dataLength, MQLONG* cc, MQLONG* reason) {
+  f_.get(hconn, hobj, md, gmo, bufferLength, buffer, dataLength, cc, reason);
+}
+
+void MqFunctionsApi::put(MQHCONN hconn, MQHOBJ hobj, void* md, MQPMO* pmo, MQLONG bufferLength, const void* buffer,
+                         MQLONG* cc, MQLONG* reason) {
+  // MQPUT takes the message as input only, though its C signature does not
+  // say so.
+  f_.put(hconn, hobj, md, pmo, bufferLength, const_cast<void*>(buffer), cc, reason);
+}
+
+void MqFunctionsApi::cmit(MQHCONN hconn, MQLONG* cc, MQLONG* reason) { f_.cmit(hconn, cc, reason); }
+
+void MqFunctionsApi::back(MQHCONN hconn, MQLONG* cc, MQLONG* reason) { f_.back(hconn, cc, reason); }
+
+void MqFunctionsApi::close(MQHCONN hconn, MQHOBJ* hobj, MQLONG options, MQLONG* cc, MQLONG* reason) {
+  f_.close(hconn, hobj, options, cc, reason);
+}
+
+void MqFunctionsApi::disc(MQHCONN* hconn, MQLONG* cc, MQLONG* reason) { f_.disc(hconn, cc, reason); }
+
+std::string MqFunctionsApi::hint(MQLONG reason, const std::string& queueManager, const std::string& queue) const {
+  return f_.hint ? f_.hint(reason, queueManager, queue) : std::string();
+}
+
 MqApiLoad loadMqApi(const std::string& path) {
   MqApiLoad result;
   platform::DynamicLibrary library;
@@ -28,7 +63,7 @@ MqApiLoad loadMqApi(const std::string& path) {
     result.error = "Unable to load MQ library " + path + ": " + error;
     return result;
   }
-  MqApi api;
+  MqFunctions api;
   std::string missing;
   lookUp(library, "MQCONN", api.conn, missing);
   lookUp(library, "MQOPEN", api.open, missing);

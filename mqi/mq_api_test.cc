@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include "tests/temp_files.h"
 
 namespace cap::mqi {
 namespace {
@@ -10,8 +13,7 @@ namespace {
 TEST(MqApiLoad, ALibraryThatCannotBeLoadedIsNamed) {
   MqApiLoad load = loadMqApi("/nonexistent/libmqm_r.so");
   EXPECT_FALSE(load.api);
-  EXPECT_NE(load.error.find("Unable to load MQ library /nonexistent/libmqm_r.so: "), std::string::npos)
-      << load.error;
+  EXPECT_NE(load.error.find("Unable to load MQ library /nonexistent/libmqm_r.so: "), std::string::npos) << load.error;
 }
 
 TEST(MqApiLoad, ALibraryWithoutTheCallsNamesTheFirstMissingCall) {
@@ -28,6 +30,30 @@ TEST(MqApiLoad, TheLocalQueueManagerLibraryServesEveryCall) {
   // A library loaded from a file gives no hints about its reasons, even
   // when it is the local queue manager's.
   EXPECT_EQ(load.api->hint, nullptr);
+}
+
+// The calls of a table go to its functions as they are; the hint is the
+// table's hint function's, and none without one.
+TEST(MqFunctionsApi, PassesTheCallsThroughToTheTable) {
+  testing::TempDir root{"mq-api"};
+  setenv("SIPHON_QM_ROOT", root.path().c_str(), 1);
+  MqApiLoad load = loadMqApi(std::string(PROGRAM_DIR) + "/libmqm_r.so");
+  ASSERT_TRUE(load.api) << load.error;
+  MqFunctionsApi api(*load.api);
+  MQCHAR name[MQ_Q_MGR_NAME_LENGTH] = "NOQM";  // no directory under the root
+  MQHCONN hconn = MQHC_DEF_HCONN;
+  MQLONG cc = -1, reason = -1;
+  api.conn(name, &hconn, &cc, &reason);
+  unsetenv("SIPHON_QM_ROOT");
+  EXPECT_EQ(cc, MQCC_FAILED);
+  EXPECT_EQ(reason, MQRC_Q_MGR_NOT_AVAILABLE);
+  EXPECT_EQ(api.hint(MQRC_Q_MGR_NOT_AVAILABLE, "NOQM", ""), "");
+
+  MqFunctions hinting = *load.api;
+  hinting.hint = [](MQLONG r, const std::string& queueManager, const std::string& queue) {
+    return std::to_string(r) + " " + queueManager + " " + queue;
+  };
+  EXPECT_EQ(MqFunctionsApi(hinting).hint(2085, "QM1", "Q1"), "2085 QM1 Q1");
 }
 
 TEST(MqDefaults, PublishedDefaultValues) {

@@ -1,49 +1,114 @@
 #include "mqi/session.h"
 
+#include <utility>
+
 #include "mq/reason_names.h"
 
 namespace cap::mqi {
-namespace {
 
-void reportIfAny(const MqApi& api, ReasonSinks sinks, const char* call, MQLONG reason, const std::string& queueManager) {
-  if (reason != MQRC_NONE) reportReason(api, sinks, call, reason, queueManager, "");
+int exitStatusOf(long code) {
+  if (code == 0) return 0;
+  const int low = static_cast<int>(code & 0xff);
+  return low == 0 ? 1 : low;
 }
 
-}  // namespace
+QueueSession::QueueSession(const MqApiSource& source, SessionSinks sinks, std::string queueManager, std::string queue)
+    : source_(source), sinks_(sinks), queueManager_(std::move(queueManager)), queue_(std::move(queue)) {}
 
-void reportReason(const MqApi& api, ReasonSinks sinks, const char* call, MQLONG reason, const std::string& queueManager,
-                  const std::string& queue) {
-  sinks.console.write(format("%s ended with reason code %ld\n", call, static_cast<long>(reason)));
+int QueueSession::run(QueueUse use, MQLONG openOptions, const std::function<void()>& work,
+                      const std::function<void()>& summary) {
+  std::string why;
+  api_ = source_(why);
+  if (!api_) {
+    sinks_.console.flush();
+    sinks_.error.write(why + "\n");
+    fail();
+    return exitStatus();
+  }
+
+  sinks_.console.write(format("Connect to queue manager %s\n", queueManager_.c_str()));
+  MQCHAR name[MQ_Q_MGR_NAME_LENGTH] = {};
+  setName(name, sizeof name, queueManager_);
+  MQLONG connCc = MQCC_OK, connReason = MQRC_NONE;
+  api_->conn(name, &hconn_, &connCc, &connReason);
+  if (connCc == MQCC_FAILED) {
+    reportReasonAbout("MQCONN", connReason, "");
+    failWith(connReason);
+    return exitStatus();
+  }
+
+  MQOD od = defaultOd();
+  setName(od.ObjectName, sizeof od.ObjectName, queue_);
+  const bool input = use == QueueUse::Input;
+  sinks_.console.write(
+      format("target %s queue is %s\n", input ? "get" : "put", queue_.substr(0, sizeof od.ObjectName).c_str()));
+  MQLONG openCc = MQCC_OK, openReason = MQRC_NONE;
+  api_->open(hconn_, &od, openOptions, &hobj_, &openCc, &openReason);
+  if (openReason != MQRC_NONE) reportReason("MQOPEN", openReason);
+  if (openCc == MQCC_FAILED) {
+    sinks_.console.write(input ? "unable to open queue for input\n" : "unable to open queue for output\n");
+    failWith(openReason);
+  } else {
+    work();
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    api_->close(hconn_, &hobj_, MQCO_NONE, &cc, &reason);
+    reportConnectionReason("MQCLOSE", reason);
+  }
+
+  if (connReason != MQRC_ALREADY_CONNECTED) {
+    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+    api_->disc(&hconn_, &cc, &reason);
+    reportConnectionReason("MQDISC", reason);
+  }
+  summary();
+  return exitStatus();
+}
+
+CallResult QueueSession::get(void* md, MQGMO& gmo, MQLONG bufferLength, void* buffer, MQLONG& dataLength) {
+  CallResult r;
+  api_->get(hconn_, hobj_, md, &gmo, bufferLength, buffer, &dataLength, &r.cc, &r.reason);
+  return r;
+}
+
+CallResult QueueSession::put(void* md, MQPMO& pmo, MQLONG bufferLength, const void* buffer) {
+  CallResult r;
+  api_->put(hconn_, hobj_, md, &pmo, bufferLength, buffer, &r.cc, &r.reason);
+  return r;
+}
+
+bool QueueSession::commit() {
+  MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+  api_->cmit(hconn_, &cc, &reason);
+  if (cc == MQCC_OK) return true;
+  reportReason("MQCMIT", reason);
+  failWith(reason);
+  return false;
+}
+
+void QueueSession::backOut() {
+  MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+  api_->back(hconn_, &cc, &reason);
+  if (reason != MQRC_NONE) reportReason("MQBACK", reason);
+}
+
+void QueueSession::reportReason(const char* call, MQLONG reason) { reportReasonAbout(call, reason, queue_); }
+
+void QueueSession::reportConnectionReason(const char* call, MQLONG reason) {
+  if (reason != MQRC_NONE) reportReasonAbout(call, reason, "");
+}
+
+void QueueSession::reportReasonAbout(const char* call, MQLONG reason, const std::string& queue) {
+  sinks_.console.write(format("%s ended with reason code %ld\n", call, static_cast<long>(reason)));
   if (reason == MQRC_NONE) return;
   const char* name = reasonCodeName(reason);
   std::string line = format("%s reason code %ld: %s", call, static_cast<long>(reason), name ? name : kNoName);
-  const std::string hint = api.hint ? api.hint(reason, queueManager, queue) : std::string();
+  const std::string hint = api_->hint(reason, queueManager_, queue);
   if (!hint.empty()) line += " (" + hint + ")";
-  sinks.error.write(line + "\n");
+  sinks_.error.write(line + "\n");
 }
 
-Connection connectQueueManager(const MqApi& api, ReasonSinks sinks, const std::string& queueManager) {
-  sinks.console.write(format("Connect to queue manager %s\n", queueManager.c_str()));
-  MQCHAR name[MQ_Q_MGR_NAME_LENGTH] = {};
-  setName(name, sizeof name, queueManager);
-  Connection c;
-  c.queueManager = queueManager;
-  api.conn(name, &c.hconn, &c.cc, &c.reason);
-  if (c.failed()) reportReason(api, sinks, "MQCONN", c.reason, queueManager, "");
-  return c;
-}
+void QueueSession::failWith(MQLONG reason) { exitCode_ = reason != MQRC_NONE ? reason : 1; }
 
-void closeQueue(const MqApi& api, ReasonSinks sinks, Connection& c, MQHOBJ& hobj) {
-  MQLONG cc = MQCC_OK, reason = MQRC_NONE;
-  api.close(c.hconn, &hobj, MQCO_NONE, &cc, &reason);
-  reportIfAny(api, sinks, "MQCLOSE", reason, c.queueManager);
-}
-
-void disconnect(const MqApi& api, ReasonSinks sinks, Connection& c) {
-  if (c.reason == MQRC_ALREADY_CONNECTED) return;  // the connection is not ours to end
-  MQLONG cc = MQCC_OK, reason = MQRC_NONE;
-  api.disc(&c.hconn, &cc, &reason);
-  reportIfAny(api, sinks, "MQDISC", reason, c.queueManager);
-}
+void QueueSession::fail() { exitCode_ = 1; }
 
 }  // namespace cap::mqi

@@ -24,7 +24,6 @@ namespace cap {
 namespace {
 
 constexpr int kExitUsage = 99;
-constexpr int kExitWriteFailed = 1;  // also: a failure without a reason code
 
 constexpr const char* kBanner = "MQSeries Message Get Utility Jul  2 2001\n";
 constexpr const char* kUsage[] = {
@@ -112,10 +111,10 @@ class MessageBuffer {
 // One run of siphon after its command line is read.
 class Drain {
  public:
-  Drain(const SiphonOptions& o, const mqi::MqApi& api, SiphonIo io, DefinitionStore& definitions,
+  Drain(const SiphonOptions& o, const mqi::MqApiSource& api, SiphonIo io, DefinitionStore& definitions,
         BatchLimits limits)
       : o_(o),
-        api_(api),
+        session_(api, {io.console, io.error}, o.queueManager, o.queue),
         io_(io),
         definitions_(definitions),
         limits_(limits),
@@ -128,10 +127,8 @@ class Drain {
 
  private:
   void line(const std::string& text) { io_.console.write(text); }
-  // "<call> ended with reason code %ld" and, on standard error, its name.
-  void reasonLine(const char* call, MQLONG reason) {
-    mqi::reportReason(api_, {io_.console, io_.error}, call, reason, o_.queueManager, o_.queue);
-  }
+  // What siphon does while the queue is open.
+  void drainQueue();
   void getLoop();
   // Routes one message; false when it could not be written (the batch is
   // then backed out).
@@ -145,14 +142,12 @@ class Drain {
   bool batchIsFull() const;
 
   const SiphonOptions& o_;
-  const mqi::MqApi& api_;
+  mqi::QueueSession session_;
   SiphonIo io_;
   DefinitionStore& definitions_;
   BatchLimits limits_;
   Report report_;
 
-  MQHCONN hconn_ = MQHC_DEF_HCONN;
-  MQHOBJ hobj_ = MQHO_NONE;
   Mqmd md_ = defaultDescriptor();
   MessageBuffer buffer_;
   CaptureNaming naming_;
@@ -165,39 +160,28 @@ class Drain {
   std::chrono::steady_clock::time_point batchStart_;
 
   long committed_ = 0;
-  long exitCode_ = 0;
   bool stopped_ = false;  // a write or a commit failed: no more gets
 };
 
 int Drain::run() {
-  if (!buffer_.resize(kFirstBufferSize)) return kExitWriteFailed;
-  mqi::Connection conn = mqi::connectQueueManager(api_, {io_.console, io_.error}, o_.queueManager);
-  if (conn.failed()) return exitStatusOf(conn.reason);
-  hconn_ = conn.hconn;
+  return session_.run(
+      mqi::QueueUse::Input, o_.browse ? kBrowseOpenOptions : kGetOpenOptions, [this] { drainQueue(); },
+      [this] { line(format("%ld Messages pulled from queue.\n", committed_)); });
+}
 
-  MQOD od = mqi::defaultOd();
-  mqi::setName(od.ObjectName, sizeof od.ObjectName, o_.queue);
-  line(format("target get queue is %s\n", std::string(o_.queue.substr(0, sizeof od.ObjectName)).c_str()));
-  MQLONG openCc = MQCC_OK, openReason = MQRC_NONE;
-  api_.open(hconn_, &od, o_.browse ? kBrowseOpenOptions : kGetOpenOptions, &hobj_, &openCc, &openReason);
-  if (openReason != MQRC_NONE) reasonLine("MQOPEN", openReason);
-  if (openCc == MQCC_FAILED) {
-    line("unable to open queue for input\n");
-    exitCode_ = openReason != MQRC_NONE ? openReason : kExitWriteFailed;
-  } else {
-    // The target directory is held open from the start, so that a sync
-    // reports every write-back failure of the files written into it.
-    // A directory that cannot be opened fails its first capture file, or
-    // else its first sync.
-    if (!o_.outputFile && o_.targetDir && !o_.format)
-      directory_.open(o_.targetDir->empty() ? std::string(".") : *o_.targetDir).ignore();
-    getLoop();
-    if (!stopped_) commitBatch();
-    mqi::closeQueue(api_, {io_.console, io_.error}, conn, hobj_);
+void Drain::drainQueue() {
+  if (!buffer_.resize(kFirstBufferSize)) {
+    session_.fail();
+    return;
   }
-  mqi::disconnect(api_, {io_.console, io_.error}, conn);
-  line(format("%ld Messages pulled from queue.\n", committed_));
-  return exitStatusOf(exitCode_);
+  // The target directory is held open from the start, so that a sync
+  // reports every write-back failure of the files written into it.
+  // A directory that cannot be opened fails its first capture file, or
+  // else its first sync.
+  if (!o_.outputFile && o_.targetDir && !o_.format)
+    directory_.open(o_.targetDir->empty() ? std::string(".") : *o_.targetDir).ignore();
+  getLoop();
+  if (!stopped_) commitBatch();
 }
 
 void Drain::getLoop() {
@@ -221,9 +205,11 @@ void Drain::getLoop() {
     mdSetBytes(md_, md::CorrelId, correlId);
     mdSetInt(md_, md::Encoding, MQENC_NATIVE);
     mdSetInt(md_, md::CodedCharSetId, -1);
-    MQLONG dataLength = 0, reason = MQRC_NONE;
+    MQLONG dataLength = 0;
     const MQLONG offered = buffer_.offered();
-    api_.get(hconn_, hobj_, md_.data(), &gmo, offered, buffer_.data(), &dataLength, &cc, &reason);
+    const mqi::CallResult got = session_.get(md_.data(), gmo, offered, buffer_.data(), dataLength);
+    cc = got.cc;
+    const MQLONG reason = got.reason;
     if (reason == MQRC_NO_MSG_AVAILABLE) {
       line("no more messages\n");
       break;
@@ -234,7 +220,7 @@ void Drain::getLoop() {
       const std::size_t size = static_cast<std::size_t>(dataLength) + 1;
       if (!buffer_.resize(size)) {
         io_.error.write(format("Unable to get a buffer of %zu bytes for the next message\n", size));
-        exitCode_ = kExitWriteFailed;
+        session_.fail();
         break;
       }
       cc = MQCC_OK;
@@ -243,10 +229,10 @@ void Drain::getLoop() {
     // A 2080 that asks for no more room than was offered cannot be served
     // by growing the buffer: it ends the loop like any failed get.
     if (reason == MQRC_TRUNCATED_MSG_FAILED) cc = MQCC_FAILED;
-    if (reason != MQRC_NONE) reasonLine("MQGET", reason);
+    if (reason != MQRC_NONE) session_.reportReason("MQGET", reason);
     if (cc == MQCC_FAILED) {
       // A failed get without a reason still ends as a failure.
-      exitCode_ = reason != MQRC_NONE ? reason : kExitWriteFailed;
+      session_.failWith(reason);
       break;
     }
     // The body is what the queue manager says it returned, within what the
@@ -296,8 +282,7 @@ bool Drain::printReport(MutableBytes body) {
   std::FILE* file = nullptr;
   if (o_.outputFile) {
     platform::Status opened = platform::openReportFile(*o_.outputFile, file);
-    if (!opened.ok())
-      io_.error.write(format("Unable to open %s: %s\n", o_.outputFile->c_str(), opened.text().c_str()));
+    if (!opened.ok()) io_.error.write(format("Unable to open %s: %s\n", o_.outputFile->c_str(), opened.text().c_str()));
   }
   if (!file) {
     // Standard output (also when the report file cannot be opened).
@@ -333,19 +318,13 @@ bool Drain::commitBatch() {
       return false;
     }
   }
-  if (!o_.browse) {
-    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
-    api_.cmit(hconn_, &cc, &reason);
-    if (cc != MQCC_OK) {
-      // The files stay: their messages come back to the queue and may be
-      // written twice, never lost.
-      reasonLine("MQCMIT", reason);
-      exitCode_ = reason != MQRC_NONE ? reason : kExitWriteFailed;
-      batchCount_ = 0;
-      batchFiles_.clear();
-      stopped_ = true;
-      return false;
-    }
+  if (!o_.browse && !session_.commit()) {
+    // The files stay: their messages come back to the queue and may be
+    // written twice, never lost.
+    batchCount_ = 0;
+    batchFiles_.clear();
+    stopped_ = true;
+    return false;
   }
   committed_ += batchCount_;
   batchCount_ = 0;
@@ -362,14 +341,10 @@ void Drain::failBatch(const std::string& what, const std::string& why) {
   }
   io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(),
                          batchCount_, batchCount_ == 1 ? "" : "s"));
-  if (!o_.browse) {
-    MQLONG cc = MQCC_OK, reason = MQRC_NONE;
-    api_.back(hconn_, &cc, &reason);
-    if (reason != MQRC_NONE) reasonLine("MQBACK", reason);
-  }
+  if (!o_.browse) session_.backOut();
   batchCount_ = 0;
   batchFiles_.clear();
-  exitCode_ = kExitWriteFailed;
+  session_.fail();
   stopped_ = true;
 }
 
@@ -436,8 +411,8 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
   return SiphonParse::Ok;
 }
 
-int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io, DefinitionStore& definitions,
-              BatchLimits limits) {
+int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io,
+              DefinitionStore& definitions, BatchLimits limits) {
   io.console.write(kBanner);
   SiphonOptions options;
   switch (parseSiphonArguments(args, options)) {
@@ -462,14 +437,7 @@ int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api,
   } else {
     io.console.write(format("Target dir %s\n", options.targetDir ? options.targetDir->c_str() : "(null)"));
   }
-  std::string why;
-  const mqi::MqApi* calls = api(why);
-  if (!calls) {
-    io.console.flush();
-    io.error.write(why + "\n");
-    return kExitWriteFailed;
-  }
-  Drain drain(options, *calls, io, definitions, limits);
+  Drain drain(options, api, io, definitions, limits);
   return drain.run();
 }
 

@@ -1,20 +1,19 @@
-// siphon's run against a scripted queue manager: what each call is given,
+// siphon's run against a queue manager in memory: what each call is given,
 // the console lines, the units of work and the exit codes.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "idoc/definition_store.h"
-#include "mq/mqmd.h"
+#include "mqi/fake_mq.h"
 #include "siphon/siphon.h"
 #include "tests/temp_files.h"
 
@@ -23,141 +22,50 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A queue manager with one queue, kept in memory, that records every call.
-struct ScriptedQm {
-  std::deque<std::string> queue;
-  std::vector<std::string> taken;  // got under syncpoint, not yet committed
-  std::vector<std::string> calls;
-  MQLONG connCc = MQCC_OK, connReason = MQRC_NONE;
-  MQLONG openCc = MQCC_OK, openReason = MQRC_NONE;
-  MQLONG cmitReason = MQRC_NONE;
-  // After this many messages every get fails with `failReason`.
-  long failAfter = -1;
-  MQLONG failReason = 0, failCc = MQCC_FAILED;
-  // A 2080 that does not ask for more room (a broken queue manager).
-  bool stuckTruncation = false;
-  long gets = 0;
-  bool browsing = false;
-  std::size_t cursor = 0;
-};
-ScriptedQm* qm = nullptr;
+std::string idText(const MQBYTE (&id)[24]) { return std::string(std::begin(id), std::end(id)); }
+void setId(MQBYTE (&id)[24], const std::string& text) {
+  std::memset(id, 0, sizeof id);
+  std::memcpy(id, text.data(), std::min(text.size(), sizeof id));
+}
 
-void fakeConn(MQCHAR* name, MQHCONN* h, MQLONG* cc, MQLONG* reason) {
-  qm->calls.push_back("CONN " + std::string(name, strnlen(name, MQ_Q_MGR_NAME_LENGTH)));
-  *h = 7;
-  *cc = qm->connCc;
-  *reason = qm->connReason;
-}
-void fakeOpen(MQHCONN, void* od, MQLONG options, MQHOBJ* h, MQLONG* cc, MQLONG* reason) {
-  const MQOD* d = static_cast<const MQOD*>(od);
-  qm->calls.push_back("OPEN " + std::string(d->ObjectName, strnlen(d->ObjectName, 48)) + " " +
-                      std::to_string(options) + " v" + std::to_string(d->Version));
-  qm->browsing = (options & MQOO_BROWSE) != 0;
-  *h = 9;
-  *cc = qm->openCc;
-  *reason = qm->openReason;
-}
 // Whether the fields siphon sets before every get hold their reset values.
-bool resetForGet(const Mqmd& md) {
-  return mdBytes(md, md::MsgId).chars() == std::string(24, '\0') &&
-         mdBytes(md, md::CorrelId).chars() == std::string(24, '\0') && mdInt(md, md::Encoding) == MQENC_NATIVE &&
-         mdInt(md, md::CodedCharSetId) == -1;
-}
-
-void fakeGet(MQHCONN, MQHOBJ, void* mdBytes, void* gmoBytes, MQLONG length, void* buffer, MQLONG* dataLength,
-             MQLONG* cc, MQLONG* reason) {
-  const MQGMO* gmo = static_cast<const MQGMO*>(gmoBytes);
-  Mqmd md;
-  std::memcpy(md.data(), mdBytes, md.size());
-  const bool reset = resetForGet(md);
-  qm->calls.push_back("GET " + std::to_string(length) + " opt " + std::to_string(gmo->Options) + " wait " +
-                      std::to_string(gmo->WaitInterval) + " md v" + std::to_string(mdInt(md, md::Version)) +
-                      (reset ? "" : " NOT RESET"));
-  *dataLength = 0;
-  if (qm->failAfter >= 0 && qm->gets >= qm->failAfter) {
-    *cc = qm->failCc;
-    *reason = qm->failReason;
-    if (qm->failCc == MQCC_FAILED) return;
-  } else {
-    *cc = MQCC_OK;
-    *reason = MQRC_NONE;
-  }
-  std::size_t at = qm->browsing ? qm->cursor : 0;
-  if (at >= qm->queue.size()) {
-    *cc = MQCC_FAILED;
-    *reason = MQRC_NO_MSG_AVAILABLE;
-    return;
-  }
-  const std::string body = qm->queue[at];
-  if (body.size() > static_cast<std::size_t>(length) || qm->stuckTruncation) {
-    *cc = MQCC_WARNING;
-    *reason = MQRC_TRUNCATED_MSG_FAILED;
-    *dataLength = qm->stuckTruncation ? length : static_cast<MQLONG>(body.size());
-    return;
-  }
-  ++qm->gets;
-  std::memcpy(buffer, body.data(), body.size());
-  *dataLength = static_cast<MQLONG>(body.size());
-  mdSetChars(md, md::PutDate, "20010702");
-  mdSetChars(md, md::PutTime, "13454512");
-  // What a get returns changes the fields that the next get must reset.
-  mdSetChars(md, md::MsgId, "ID" + std::to_string(qm->gets));
-  mdSetChars(md, md::CorrelId, "CORREL");
-  mdSetInt(md, md::Encoding, 273);
-  mdSetInt(md, md::CodedCharSetId, 500);
-  std::memcpy(mdBytes, md.data(), md.size());
-  if (qm->browsing) {
-    ++qm->cursor;
-    return;
-  }
-  qm->queue.pop_front();
-  if (gmo->Options & MQGMO_SYNCPOINT) qm->taken.push_back(body);
-}
-void fakeCmit(MQHCONN, MQLONG* cc, MQLONG* reason) {
-  qm->calls.push_back("CMIT " + std::to_string(qm->taken.size()));
-  *reason = qm->cmitReason;
-  *cc = qm->cmitReason ? MQCC_FAILED : MQCC_OK;
-  if (*cc == MQCC_OK) qm->taken.clear();
-}
-void fakeBack(MQHCONN, MQLONG* cc, MQLONG* reason) {
-  qm->calls.push_back("BACK " + std::to_string(qm->taken.size()));
-  for (auto it = qm->taken.rbegin(); it != qm->taken.rend(); ++it) qm->queue.push_front(*it);
-  qm->taken.clear();
-  *cc = MQCC_OK;
-  *reason = MQRC_NONE;
-}
-void fakeClose(MQHCONN, MQHOBJ*, MQLONG options, MQLONG* cc, MQLONG* reason) {
-  qm->calls.push_back("CLOSE " + std::to_string(options));
-  *cc = MQCC_OK;
-  *reason = MQRC_NONE;
-}
-void fakeDisc(MQHCONN*, MQLONG* cc, MQLONG* reason) {
-  qm->calls.push_back("DISC");
-  *cc = MQCC_OK;
-  *reason = MQRC_NONE;
+bool resetForGet(const MQMD& md) {
+  return idText(md.MsgId) == std::string(24, '\0') && idText(md.CorrelId) == std::string(24, '\0') &&
+         md.Encoding == MQENC_NATIVE && md.CodedCharSetId == -1;
 }
 
 class SiphonRun : public ::testing::Test {
  protected:
-  void SetUp() override { qm = &state; }
-  void TearDown() override { qm = nullptr; }
-
   int run(std::vector<std::string> args, BatchLimits limits = BatchLimits()) {
-    mqi::MqApiSource source = [this](std::string& why) -> const mqi::MqApi* {
-      if (!apiError.empty()) {
-        why = apiError;
-        return nullptr;
-      }
-      return &api;
-    };
-    return runSiphon(args, source, SiphonIo{console, error}, definitions, limits);
+    return runSiphon(args, qm.source(), SiphonIo{console, error}, definitions, limits);
+  }
+  // Messages as a queue manager hands them back: each get changes the
+  // fields that the next get must reset.
+  void add(const std::string& body) {
+    mqi::FakeMq::Message m;
+    m.md.Version = MQMD_VERSION_2;
+    std::memcpy(m.md.PutDate, "20010702", 8);
+    std::memcpy(m.md.PutTime, "13454512", 8);
+    setId(m.md.MsgId, "ID" + std::to_string(qm.queue.size() + 1));
+    setId(m.md.CorrelId, "CORREL");
+    m.md.Encoding = 273;
+    m.md.CodedCharSetId = 500;
+    m.body = body;
+    qm.queue.push_back(m);
   }
   void fill(int n, const std::string& prefix = "message ") {
-    for (int i = 0; i < n; ++i) state.queue.push_back(prefix + std::to_string(i));
+    for (int i = 0; i < n; ++i) add(prefix + std::to_string(i));
+  }
+  // The calls made, a get whose descriptor siphon did not reset marked.
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    for (const mqi::FakeMq::Call& c : qm.calls)
+      out.push_back(c.line + (c.kind == mqi::MqCall::Get && !resetForGet(c.md) ? " NOT RESET" : ""));
+    return out;
   }
   std::vector<std::string> callsNamed(const std::string& name) const {
     std::vector<std::string> out;
-    for (const std::string& c : state.calls)
+    for (const std::string& c : calls())
       if (c.rfind(name, 0) == 0) out.push_back(c);
     return out;
   }
@@ -171,9 +79,7 @@ class SiphonRun : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(d), fs::directory_iterator()));
   }
 
-  ScriptedQm state;
-  mqi::MqApi api{fakeConn, fakeOpen, fakeGet, fakeCmit, fakeBack, fakeClose, fakeDisc, nullptr};
-  std::string apiError;
+  mqi::FakeMq qm;
   StringSink console, error;
   DefinitionStore definitions{""};
   testing::TempDir temp{"siphon-run"};
@@ -199,13 +105,13 @@ TEST_F(SiphonRun, UsageWithoutArguments) {
                               "\n         -i  MsgId - Only the message with this id (48 hex digits)"
                               "\n         -r  CorrelId - Only messages with this correlation id"
                               "\n");
-  EXPECT_TRUE(state.calls.empty());
+  EXPECT_TRUE(qm.calls.empty());
 }
 
 TEST_F(SiphonRun, InvalidFilenameBeforeAnyConnection) {
   EXPECT_EQ(run({"Q1", "-o"}), 99);
   EXPECT_EQ(console.text, kBanner + "Invalid filename\n");
-  EXPECT_TRUE(state.calls.empty());
+  EXPECT_TRUE(qm.calls.empty());
 }
 
 // Only a queue name: every message is taken and dropped, under syncpoint,
@@ -219,11 +125,11 @@ TEST_F(SiphonRun, OnlyAQueueNameEmptiesTheQueue) {
                               "target get queue is Q1\n"
                               "no more messages\n"
                               "3 Messages pulled from queue.\n");
-  EXPECT_TRUE(state.queue.empty());
-  EXPECT_TRUE(state.taken.empty());
+  EXPECT_TRUE(qm.queue.empty());
+  EXPECT_TRUE(qm.gotInUnit.empty());
   const std::string get = "GET 9 opt 3 wait 10 md v2";  // MQGMO_WAIT + MQGMO_SYNCPOINT
-  EXPECT_EQ(state.calls, (std::vector<std::string>{"CONN ", "OPEN Q1 8193 v1", get, get, get, get, "CMIT 3",
-                                                   "CLOSE 0", "DISC"}));
+  EXPECT_EQ(calls(),
+            (std::vector<std::string>{"CONN ", "OPEN Q1 8193 v1", get, get, get, get, "CMIT 3", "CLOSE 0", "DISC"}));
 }
 
 TEST_F(SiphonRun, ADirectoryGetsOneCaptureFilePerMessageStampedWithThePutTime) {
@@ -248,7 +154,7 @@ TEST_F(SiphonRun, CountLimitLeavesTheRestOnTheQueue) {
   fill(5);
   EXPECT_EQ(run({"Q1", "-c:3", dir}), 0);
   EXPECT_EQ(filesIn(dir), 3u);
-  EXPECT_EQ(state.queue.size(), 2u);
+  EXPECT_EQ(qm.queue.size(), 2u);
   EXPECT_NE(console.text.find("3 Messages pulled from queue.\n"), std::string::npos);
   EXPECT_EQ(console.text.find("no more messages"), std::string::npos);
 }
@@ -256,8 +162,8 @@ TEST_F(SiphonRun, CountLimitLeavesTheRestOnTheQueue) {
 // A message larger than the buffer: the get is made again with a buffer
 // one byte longer than the message, and no reason line is written.
 TEST_F(SiphonRun, ALargeFirstMessageGrowsTheBufferSilently) {
-  state.queue.push_back(std::string(5000, 'x'));
-  state.queue.push_back("small");
+  add(std::string(5000, 'x'));
+  add("small");
   EXPECT_EQ(run({"Q1", "-x", dir}), 0);
   auto gets = callsNamed("GET");
   ASSERT_EQ(gets.size(), 4u);
@@ -274,7 +180,7 @@ TEST_F(SiphonRun, CommitsInBatchesOfAtMost200) {
   fill(450);
   EXPECT_EQ(run({"Q1", dir}), 0);
   EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 200", "CMIT 200", "CMIT 50"}));
-  EXPECT_EQ(state.calls[state.calls.size() - 3], "CMIT 50");
+  EXPECT_EQ(calls()[qm.calls.size() - 3], "CMIT 50");
   EXPECT_EQ(filesIn(dir), 450u);
   EXPECT_NE(console.text.find("450 Messages pulled from queue.\n"), std::string::npos);
 }
@@ -291,18 +197,18 @@ TEST_F(SiphonRun, AWriteThatFailsBacksTheBatchOut) {
   fill(5);
   testing::writeFile(dir + "/plain", "a regular file");
   EXPECT_EQ(run({"Q1", dir + "/plain/sub"}), 1);
-  EXPECT_EQ(state.queue.size(), 5u);
+  EXPECT_EQ(qm.queue.size(), 5u);
   EXPECT_EQ(callsNamed("CMIT").size(), 0u);
   EXPECT_EQ(callsNamed("BACK"), (std::vector<std::string>{"BACK 1"}));
   EXPECT_NE(error.text.find(dir + "/plain/sub/"), std::string::npos) << error.text;
   EXPECT_NE(error.text.find("Not a directory"), std::string::npos) << error.text;
   EXPECT_NE(console.text.find("0 Messages pulled from queue.\n"), std::string::npos);
-  EXPECT_EQ(state.calls.back(), "DISC");
+  EXPECT_EQ(calls().back(), "DISC");
 }
 
 TEST_F(SiphonRun, AFailedCommitKeepsTheFilesAndEndsWithItsReason) {
   fill(2);
-  state.cmitReason = 2009;
+  qm.script(mqi::MqCall::Cmit, MQCC_FAILED, 2009);
   EXPECT_EQ(run({"Q1", dir}), 2009 & 0xff);
   EXPECT_EQ(filesIn(dir), 2u);
   EXPECT_NE(console.text.find("MQCMIT ended with reason code 2009\n"), std::string::npos);
@@ -313,20 +219,16 @@ TEST_F(SiphonRun, AFailedCommitKeepsTheFilesAndEndsWithItsReason) {
 // reason becomes the exit code.
 TEST_F(SiphonRun, AFailedGetCommitsWhatCameBeforeAndEndsWithItsReason) {
   fill(5);
-  state.failAfter = 2;
-  state.failReason = 2009;
+  qm.script(mqi::MqCall::Get, MQCC_FAILED, 2009, 2);
   EXPECT_EQ(run({"Q1", dir}), 217);
-  EXPECT_NE(console.text.find("MQGET ended with reason code 2009\n2 Messages pulled from queue.\n"),
-            std::string::npos)
+  EXPECT_NE(console.text.find("MQGET ended with reason code 2009\n2 Messages pulled from queue.\n"), std::string::npos)
       << console.text;
   EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 2"}));
 }
 
 TEST_F(SiphonRun, AWarningIsReportedAndTheMessageKept) {
   fill(1);
-  state.failAfter = 0;
-  state.failCc = MQCC_WARNING;
-  state.failReason = 2110;
+  qm.script(mqi::MqCall::Get, MQCC_WARNING, 2110);
   EXPECT_EQ(run({"Q1", "-c1", dir}), 0);
   EXPECT_NE(console.text.find("MQGET ended with reason code 2110\n"), std::string::npos);
   EXPECT_EQ(filesIn(dir), 1u);
@@ -334,16 +236,19 @@ TEST_F(SiphonRun, AWarningIsReportedAndTheMessageKept) {
 
 TEST_F(SiphonRun, ATruncationThatAsksForNoMoreRoomEndsTheLoop) {
   fill(1);
-  state.stuckTruncation = true;
+  // A 2080 that does not ask for more room (a broken queue manager).
+  qm.answer = [](const mqi::FakeMq::Call& c) -> std::optional<mqi::FakeMq::Reply> {
+    if (c.kind != mqi::MqCall::Get) return std::nullopt;
+    return mqi::FakeMq::Reply{MQCC_WARNING, MQRC_TRUNCATED_MSG_FAILED, mqi::FakeMq::Handed{c.bufferLength, "", ""}};
+  };
   EXPECT_EQ(run({"Q1", dir}), 2080 & 0xff);
   EXPECT_EQ(callsNamed("GET").size(), 1u);
   EXPECT_NE(console.text.find("MQGET ended with reason code 2080\n"), std::string::npos);
-  EXPECT_EQ(state.queue.size(), 1u);
+  EXPECT_EQ(qm.queue.size(), 1u);
 }
 
 TEST_F(SiphonRun, AnUnknownQueue) {
-  state.openCc = MQCC_FAILED;
-  state.openReason = 2085;
+  qm.script(mqi::MqCall::Open, MQCC_FAILED, 2085);
   EXPECT_EQ(run({"NOPE"}), 37);
   EXPECT_EQ(console.text, kBanner +
                               "Target dir (null)\n"
@@ -352,12 +257,11 @@ TEST_F(SiphonRun, AnUnknownQueue) {
                               "MQOPEN ended with reason code 2085\n"
                               "unable to open queue for input\n"
                               "0 Messages pulled from queue.\n");
-  EXPECT_EQ(state.calls, (std::vector<std::string>{"CONN ", "OPEN NOPE 8193 v1", "DISC"}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"CONN ", "OPEN NOPE 8193 v1", "DISC"}));
 }
 
 TEST_F(SiphonRun, AConnectionThatFailsEndsWithItsReason) {
-  state.connCc = MQCC_FAILED;
-  state.connReason = 2059;
+  qm.script(mqi::MqCall::Conn, MQCC_FAILED, 2059);
   EXPECT_EQ(run({"Q1", "-m", "QMX"}), 11);
   EXPECT_EQ(console.text, kBanner +
                               "Target dir (null)\n"
@@ -366,17 +270,16 @@ TEST_F(SiphonRun, AConnectionThatFailsEndsWithItsReason) {
 }
 
 TEST_F(SiphonRun, AConnectionThatWasAlreadyThereIsNotEnded) {
-  state.connCc = MQCC_WARNING;
-  state.connReason = 2002;
+  qm.script(mqi::MqCall::Conn, MQCC_WARNING, 2002);
   EXPECT_EQ(run({"Q1"}), 0);
   EXPECT_EQ(callsNamed("DISC").size(), 0u);
 }
 
 TEST_F(SiphonRun, ALibraryThatCannotBeLoadedEndsBeforeAnyConnection) {
-  apiError = "Unable to load /no/lib.so: not found";
+  qm.unavailable = "Unable to load /no/lib.so: not found";
   EXPECT_EQ(run({"Q1"}), 1);
   EXPECT_EQ(error.text, "Unable to load /no/lib.so: not found\n");
-  EXPECT_TRUE(state.calls.empty());
+  EXPECT_TRUE(qm.calls.empty());
 }
 
 // -f: each report is written and flushed before its message is committed.
@@ -401,7 +304,7 @@ TEST_F(SiphonRun, AReportFileTakesOneMessage) {
   EXPECT_EQ(run({"Q1", "-f", "-o", report}), 0);
   EXPECT_EQ(read(report), "Unknown Message Type:  'Hello0'\n");
   EXPECT_EQ(filesIn(dir), 1u);
-  EXPECT_EQ(state.queue.size(), 1u);
+  EXPECT_EQ(qm.queue.size(), 1u);
   EXPECT_NE(console.text.find("Target file " + report + "\n"), std::string::npos);
 }
 
@@ -410,7 +313,7 @@ TEST_F(SiphonRun, AReportFileTakesOneMessage) {
 TEST_F(SiphonRun, BrowseLeavesTheQueueAsItWas) {
   fill(3);
   EXPECT_EQ(run({"Q1", "-b", dir}), 0);
-  EXPECT_EQ(state.queue.size(), 3u);
+  EXPECT_EQ(qm.queue.size(), 3u);
   EXPECT_EQ(filesIn(dir), 3u);
   EXPECT_EQ(callsNamed("OPEN"), (std::vector<std::string>{"OPEN Q1 8200 v1"}));
   EXPECT_EQ(callsNamed("GET")[0], "GET 9 opt 33 wait 10 md v2");  // MQGMO_BROWSE_NEXT + MQGMO_WAIT
@@ -425,16 +328,6 @@ struct GetSetUp {
   std::string msgId, correlId;
   bool operator==(const GetSetUp&) const = default;
 };
-std::vector<GetSetUp>* getSetUps = nullptr;
-void recordingGet(MQHCONN h, MQHOBJ o, void* mdp, void* gmoBytes, MQLONG length, void* buffer, MQLONG* dataLength,
-                  MQLONG* cc, MQLONG* reason) {
-  const MQGMO* gmo = static_cast<const MQGMO*>(gmoBytes);
-  Mqmd md;
-  std::memcpy(md.data(), mdp, md.size());
-  getSetUps->push_back({gmo->Version, gmo->Version >= MQGMO_VERSION_2 ? gmo->MatchOptions : -1,
-                        std::string(mdBytes(md, md::MsgId).chars()), std::string(mdBytes(md, md::CorrelId).chars())});
-  fakeGet(h, o, mdp, gmoBytes, length, buffer, dataLength, cc, reason);
-}
 
 // -i and -r: a version-2 MQGMO that matches on the ids given, and those ids
 // set before every get (the get overwrites them); without them, version 1
@@ -458,14 +351,15 @@ TEST_F(SiphonRun, IdsAreMatchedByAVersion2GetOnlyWhenGiven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
-    state = ScriptedQm();
+    qm = mqi::FakeMq();
     fill(2);
-    std::vector<GetSetUp> seen;
-    getSetUps = &seen;
-    api.get = recordingGet;
     console.text.clear();
     EXPECT_EQ(run(c.args), 0);
-    getSetUps = nullptr;
+    std::vector<GetSetUp> seen;
+    for (const mqi::FakeMq::Call& get : qm.calls)
+      if (get.kind == mqi::MqCall::Get)
+        seen.push_back({get.gmo.Version, get.gmo.Version >= MQGMO_VERSION_2 ? get.gmo.MatchOptions : -1,
+                        idText(get.md.MsgId), idText(get.md.CorrelId)});
     ASSERT_EQ(seen.size(), 3u);  // two messages and the empty queue
     for (const GetSetUp& s : seen) EXPECT_EQ(s, c.expected);
   }
@@ -493,7 +387,7 @@ TEST_F(SiphonRun, AnInvalidIdEndsBeforeAnyConnection) {
     console.text.clear();
     EXPECT_EQ(run(c.args), 99);
     EXPECT_EQ(console.text, kBanner + c.line);
-    EXPECT_TRUE(state.calls.empty());
+    EXPECT_TRUE(qm.calls.empty());
   }
 }
 
@@ -504,30 +398,26 @@ std::string scriptedHint(MQLONG reason, const std::string& queueManager, const s
 // Beside each described reason line on standard output, standard error
 // gets the reason's name and what the queue manager has to say about it.
 TEST_F(SiphonRun, ReasonNamesAndHintsGoToStandardError) {
-  api.hint = scriptedHint;
-  state.openCc = MQCC_FAILED;
-  state.openReason = 2085;
+  qm.hints = scriptedHint;
+  qm.script(mqi::MqCall::Open, MQCC_FAILED, 2085);
   EXPECT_EQ(run({"NOPE", "-m", "QMX"}), 37);
   EXPECT_NE(console.text.find("MQOPEN ended with reason code 2085\nunable to open queue for input\n"),
             std::string::npos);
   EXPECT_EQ(error.text, "MQOPEN reason code 2085: MQRC_UNKNOWN_OBJECT_NAME (hint 2085 [QMX] [NOPE])\n");
 
-  state = ScriptedQm();
+  qm = mqi::FakeMq();  // no hints, as from a loaded library: the name alone
   error.text.clear();
   fill(3);
-  state.failAfter = 1;
-  state.failReason = 2009;
-  state.cmitReason = 2071;
-  api.hint = nullptr;  // a loaded library: the name alone
+  qm.script(mqi::MqCall::Get, MQCC_FAILED, 2009, 1);
+  qm.script(mqi::MqCall::Cmit, MQCC_FAILED, 2071);
   EXPECT_EQ(run({"Q1"}), 2071 & 0xff);
   EXPECT_EQ(error.text,
             "MQGET reason code 2009: MQRC_CONNECTION_BROKEN\n"
             "MQCMIT reason code 2071: MQRC_STORAGE_NOT_AVAILABLE\n");
 
-  state = ScriptedQm();
+  qm = mqi::FakeMq();
   error.text.clear();
-  state.connCc = MQCC_FAILED;
-  state.connReason = 7777;
+  qm.script(mqi::MqCall::Conn, MQCC_FAILED, 7777);
   EXPECT_EQ(run({"Q1"}), 7777 & 0xff);
   EXPECT_EQ(error.text, "MQCONN reason code 7777: (no name)\n");
 }
