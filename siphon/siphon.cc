@@ -1,6 +1,26 @@
 // The siphon program: command line, connection, the get loop with its
 // growing buffer, routing of each message, and the units of work that make
 // sure a message leaves the queue only once it is safely written.
+//
+// What a crash leaves, step by step, for one batch of the drain (a kill
+// after any step; a power cut also loses what no sync has written out):
+//   1 MQGET under syncpoint         the queue manager holds the message
+//                                     aside: a crash gives it back
+//   2 its capture file written      without a name (O_TMPFILE), then
+//                                     linked under its name whole: a crash
+//                                     leaves no half file, and a whole one
+//                                     whose message goes back to the queue
+//                                     (written twice, never lost)
+//   ... steps 1-2 for each message of the batch
+//   3 syncfs of the target folder's file system, then a sync of the
+//     folder                        the batch's files are on the disk
+//   4 MQCMIT                        the messages leave the queue
+// With -o the named file is replaced: a hidden temporary file written and
+// synced, renamed over it, the folder synced; a crash before the rename
+// leaves the old file whole and the message on the queue. A report (-f) is
+// flushed, and a report file synced, before its MQCMIT. A write that fails
+// removes the batch's files and backs the batch out. A test kills a drain
+// after each of these steps (siphon_crash_test.cc).
 #include "siphon/siphon.h"
 
 #include <cctype>

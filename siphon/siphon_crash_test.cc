@@ -1,0 +1,154 @@
+// Every crash point of a drain: siphon runs against the built-in queue
+// manager in a child process that is killed right after its durable step
+// N (a capture file linked or replaced, a sync, a claim, a commit record
+// ...), for N = 1, 2, ... until the drain runs to its end. After each kill
+// the queue is opened again (recovery) and every message must be on the
+// queue, in a whole capture file, or both: never lost, never half written.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "idoc/definition_store.h"
+#include "localqm/local_qm.h"
+#include "localqm/select_api.h"
+#include "mq/mqmd.h"
+#include "mqi/mq_api.h"
+#include "platform/crash_points.h"
+#include "siphon/siphon.h"
+#include "tests/temp_files.h"
+#include "tests/test_files.h"
+
+namespace cap {
+namespace {
+
+namespace fs = std::filesystem;
+namespace crash = cap::platform::crash_points;
+
+constexpr int kMessages = 5;
+
+std::string bodyOf(const std::string& bytes) {
+  std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
+  CaptureParts parts = splitCapture(MutableBytes(raw.data(), raw.size()));
+  return std::string(parts.body.view().chars());
+}
+
+// A root with QM1/Q1 holding kMessages persistent messages, and a target
+// folder.
+class DrainRoot {
+ public:
+  DrainRoot() {
+    setenv("SIPHON_QM_ROOT", (dir_.path() / "root").c_str(), 1);
+    fs::create_directories(queue());
+    fs::create_directories(target());
+    Mqmd md = defaultDescriptor();
+    mdSetInt(md, md::Version, 2);
+    mdSetInt(md, md::Persistence, MQPER_PERSISTENT);
+    for (int i = 0; i < kMessages; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "m%02d", i);
+      testing::writeFile(queue() / name, std::string(mdView(md).chars()) + "message " + std::to_string(i));
+    }
+  }
+  ~DrainRoot() { unsetenv("SIPHON_QM_ROOT"); }
+  fs::path queue() const { return dir_.path() / "root" / "QM1" / "Q1"; }
+  fs::path target() const { return dir_.path() / "target"; }
+
+  // Opens the queue (recovery), then counts each body over the queue and
+  // the capture files; "" when every message is in one place or both and
+  // nothing else is there.
+  std::string check(const std::vector<fs::path>& captures) const {
+    {
+      MQHCONN h = MQHC_UNUSABLE_HCONN;
+      MQHOBJ o = MQHO_UNUSABLE_HOBJ;
+      MQLONG cc, rc;
+      char qm[48] = {};
+      localqm::conn(qm, &h, &cc, &rc);
+      MQOD od = mqi::defaultOd();
+      mqi::setName(od.ObjectName, sizeof od.ObjectName, "Q1");
+      localqm::open(h, &od, MQOO_BROWSE, &o, &cc, &rc);
+      localqm::disc(&h, &cc, &rc);
+    }
+    std::map<std::string, int> seen;
+    for (const fs::path& f : testing::visibleFiles(queue())) ++seen[bodyOf(testing::readFile(f))];
+    for (const fs::path& f : captures) {
+      std::string bytes = testing::readFile(f);
+      if (bytes.size() < kMqmdLength || bytes.compare(0, 2, "MD") != 0) return "a capture file cut short: " + f.string();
+      ++seen[bodyOf(bytes)];
+    }
+    for (int i = 0; i < kMessages; ++i)
+      if (seen.erase("message " + std::to_string(i)) == 0) return "lost message " + std::to_string(i);
+    return seen.empty() ? std::string() : "made up: " + seen.begin()->first;
+  }
+
+ private:
+  testing::TempDir dir_{"siphon-crash"};
+};
+
+// Runs siphon with `args` in a child killed after durable step `n`;
+// whether it was killed.
+bool drainKilledAfter(const std::vector<std::string>& args, std::uint64_t n) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    StringSink console, error;
+    DefinitionStore definitions{""};
+    crash::crashAfterStep(n);
+    // Batches of two, so that a drain of five messages commits three times.
+    int code = runSiphon(args, localqm::chosenMqApiSource(), SiphonIo{console, error}, definitions, {2, 60000});
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "siphon ended with status " << status;
+  return false;
+}
+
+TEST(SiphonCrashPoints, ADrainKilledAtAnyStepLosesNoMessage) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;  // after the queue name; "@" is the target folder
+    bool oneFile;                    // -o: one named capture file, replaced each run
+  } cases[] = {
+      {"into a folder", {"@"}, false},
+      {"into one named file, replaced", {"-o", "@/ONE.CAP"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t n = 1;
+    for (; n < 1000; ++n) {
+      DrainRoot root;
+      std::vector<std::string> args{"Q1"};
+      for (const std::string& a : c.extra) args.push_back(a[0] == '@' ? root.target().string() + a.substr(1) : a);
+      if (c.oneFile) {
+        // A capture that was there before: replaced whole or left whole.
+        testing::writeFile(root.target() / "ONE.CAP", std::string(mdView(defaultDescriptor()).chars()) + "before");
+      }
+      bool killed = drainKilledAfter(args, n);
+      std::vector<fs::path> captures = testing::visibleFiles(root.target());
+      if (c.oneFile) {
+        ASSERT_EQ(captures.size(), 1u) << "killed after step " << n;
+        std::string body = bodyOf(testing::readFile(captures[0]));
+        if (body == "before") captures.clear();  // the old file, whole
+        // -o takes one message, the first: never another one.
+        ASSERT_TRUE(body == "before" || body == "message 0") << body;
+      }
+      ASSERT_EQ(root.check(captures), "") << "killed after step " << n;
+      if (!killed) break;
+    }
+    ASSERT_LT(n, 1000u);
+    std::cout << "[ crash points ] siphon " << c.what << ": " << n - 1 << "\n";
+  }
+}
+
+}  // namespace
+}  // namespace cap
