@@ -23,9 +23,8 @@
 #include <vector>
 
 #include "capture/capture_file.h"
-#include "localqm/local_qm.h"
+#include "localqm/test_session.h"
 #include "mq/mqmd.h"
-#include "mqi/mq_api.h"
 #include "platform/process.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
@@ -376,16 +375,9 @@ TEST_P(CaploadProgram, KilledAtItsFirstVisibleMessageLeavesWholeBatches) {
     ASSERT_TRUE(seen);
     {
       // The next open of the queue finishes or takes back what was left.
-      MQHCONN h = MQHC_UNUSABLE_HCONN;
-      MQHOBJ o = MQHO_UNUSABLE_HOBJ;
-      MQLONG cc, rc;
-      char qm[48] = {};
-      localqm::conn(qm, &h, &cc, &rc);
-      MQOD od = mqi::defaultOd();
-      mqi::setName(od.ObjectName, sizeof od.ObjectName, "Q1");
-      localqm::open(h, &od, MQOO_BROWSE, &o, &cc, &rc);
-      ASSERT_EQ(cc, MQCC_OK);
-      localqm::disc(&h, &cc, &rc);
+      localqm::Session s;
+      s.open("Q1", MQOO_BROWSE);
+      ASSERT_EQ(s.cc, MQCC_OK);
     }
     std::size_t left = visibleFiles(queueDir()).size();
     EXPECT_TRUE(left == 0 || left == 200 || left == 400) << "trial " << trial << ": " << left << " messages";

@@ -67,42 +67,27 @@ constexpr MessageKind kKinds[] = {
 PeeledBody peelHeaders(MutableBytes body, ReportMode mode, const std::function<void(const PeeledHeader&)>& onHeader) {
   PeeledBody p;
   MutableBytes rest = body;
-  while (const EnvelopeKind* kind = envelopeAt(rest.view())) {
-    std::size_t len = repairEnvelope(rest, *kind);
+  // Takes one header off the front: its length once repaired, 0 when that
+  // length cannot be right (the peel ends there).
+  auto take = [&](PeeledHeader::Type type, const EnvelopeKind* kind, std::size_t len) {
     if (len == 0) {
-      p.start = rest.view();
-      p.rest = rest;
       p.broken = true;
-      return p;
+      return false;
     }
-    onHeader({PeeledHeader::Type::Envelope, kind, rest.view(), len});
+    onHeader({type, kind, rest.view(), len});
     rest = rest.sub(len);
-  }
+    return true;
+  };
   p.start = rest.view();
+  while (const EnvelopeKind* kind = envelopeAt(rest.view())) {
+    if (!take(PeeledHeader::Type::Envelope, kind, repairEnvelope(rest, *kind))) break;
+    p.start = rest.view();
+  }
   bool rfh = false;
-  if (rest.view().startsWith("RFH ")) {
-    std::size_t len = repairRfh(rest);
-    if (len == 0) {
-      p.rest = rest;
-      p.broken = true;
-      return p;
-    }
-    onHeader({PeeledHeader::Type::RFH, nullptr, rest.view(), len});
-    rest = rest.sub(len);
-    rfh = true;
-  }
+  if (!p.broken && rest.view().startsWith("RFH ")) rfh = take(PeeledHeader::Type::RFH, nullptr, repairRfh(rest));
   // The summary knows an MQIIH only at the body's start.
-  if (rest.view().startsWith("IIH ") && (mode == ReportMode::Detailed || !rfh)) {
-    std::size_t len = repairIih(rest);
-    if (len == 0) {
-      p.rest = rest;
-      p.broken = true;
-      return p;
-    }
-    onHeader({PeeledHeader::Type::IIH, nullptr, rest.view(), len});
-    rest = rest.sub(len);
-    p.iih = true;
-  }
+  if (!p.broken && rest.view().startsWith("IIH ") && (mode == ReportMode::Detailed || !rfh))
+    p.iih = take(PeeledHeader::Type::IIH, nullptr, repairIih(rest));
   p.rest = rest;
   return p;
 }

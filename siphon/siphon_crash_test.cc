@@ -19,10 +19,9 @@
 
 #include "capture/capture_file.h"
 #include "idoc/definition_store.h"
-#include "localqm/local_qm.h"
 #include "localqm/select_api.h"
+#include "localqm/test_session.h"
 #include "mq/mqmd.h"
-#include "mqi/mq_api.h"
 #include "platform/crash_points.h"
 #include "siphon/siphon.h"
 #include "tests/temp_files.h"
@@ -68,15 +67,8 @@ class DrainRoot {
   // nothing else is there.
   std::string check(const std::vector<fs::path>& captures) const {
     {
-      MQHCONN h = MQHC_UNUSABLE_HCONN;
-      MQHOBJ o = MQHO_UNUSABLE_HOBJ;
-      MQLONG cc, rc;
-      char qm[48] = {};
-      localqm::conn(qm, &h, &cc, &rc);
-      MQOD od = mqi::defaultOd();
-      mqi::setName(od.ObjectName, sizeof od.ObjectName, "Q1");
-      localqm::open(h, &od, MQOO_BROWSE, &o, &cc, &rc);
-      localqm::disc(&h, &cc, &rc);
+      localqm::Session s;
+      s.open("Q1", MQOO_BROWSE);
     }
     std::map<std::string, int> seen;
     for (const fs::path& f : testing::visibleFiles(queue())) ++seen[bodyOf(testing::readFile(f))];
