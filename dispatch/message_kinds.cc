@@ -52,6 +52,8 @@ void summarizeCics(const Report& r, ByteView rest) {
 using At = MessageKind::At;
 constexpr MessageKind::Test kNever{At::Never, nullptr};
 
+// The table is laid out column for column; the formatter leaves it so.
+// clang-format off
 constexpr MessageKind kKinds[] = {
     // name       detailed report                 summary                              format         summarize
     {"ECEDOC",    {At::Rest, isEcedoc},           {At::Rest, isEcedoc},                formatEcedoc,  summarizeECEDOC},
@@ -61,6 +63,7 @@ constexpr MessageKind kKinds[] = {
     {"POS log",   {At::Rest, isPosLog},           kNever,                              formatPosLog,  nullptr},
     {"TESTABR",   {At::Rest, isTestabr},          kNever,                              formatTestabr, nullptr},
 };
+// clang-format on
 
 }  // namespace
 
