@@ -32,9 +32,7 @@ class ByteView {
   constexpr ByteView() = default;
   constexpr ByteView(const std::uint8_t* data, std::size_t size) : p_(data), n_(data ? size : 0) {}
   // A view over text the program made itself (a converted number, a name).
-  static ByteView of(std::string_view s) {
-    return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-  }
+  static ByteView of(std::string_view s) { return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
   std::size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }

@@ -9,9 +9,9 @@ namespace {
 
 // printField geometry.
 constexpr std::size_t kNameColumn = 2;
-constexpr std::size_t kNameEnd = 19;      // forced to a space after the name
+constexpr std::size_t kNameEnd = 19;  // forced to a space after the name
 constexpr std::size_t kValueColumn = 20;
-constexpr std::size_t kFieldCut = 45;     // the suffix begins here
+constexpr std::size_t kFieldCut = 45;  // the suffix begins here
 constexpr std::size_t kFieldBuffer = 2048;
 
 // printFieldText geometry.

@@ -22,8 +22,8 @@ TEST(FieldLine, ValueShowsAtMostTwentyFiveCharacters) {
   std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
   printField(c.report, "Long", 40, bytesOf(forty), "|");
   printFieldText(c.report, "Long", 40, bytesOf(forty), "");
-  EXPECT_EQ(c.out.text, "  Long" + spaces(14) + "0123456789abcdefghijklmno|\n" +
-                            "  Long" + spaces(29) + "0123456789abcde\n");
+  EXPECT_EQ(c.out.text,
+            "  Long" + spaces(14) + "0123456789abcdefghijklmno|\n" + "  Long" + spaces(29) + "0123456789abcde\n");
 }
 
 TEST(FieldLine, BlankValueIsLeftOutUnlessDetailed) {
@@ -85,8 +85,8 @@ TEST(FieldLine, FieldCutByTheEndOfTheMessageShowsWhatItHas) {
   printField(c.report, "Cut", 10, bytesOf("XY "), "");
   printField(c.report, "Gone", 10, bytesOf("   "), "");
   printFieldText(c.report, "Cut", 10, bytesOf("XY "), "never");
-  EXPECT_EQ(c.out.text, "  Cut" + spaces(15) + "XY " + spaces(22) + "\n" + "  Gone" + spaces(39) + "\n" +
-                            "  Cut" + spaces(30) + "XY \n");
+  EXPECT_EQ(c.out.text, "  Cut" + spaces(15) + "XY " + spaces(22) + "\n" + "  Gone" + spaces(39) + "\n" + "  Cut" +
+                            spaces(30) + "XY \n");
 }
 
 TEST(FieldLine, PrintLineAddsANewline) {
@@ -101,12 +101,14 @@ TEST(TextHelpers, IsNonBlank) {
     int width;
     bool nonBlank;
   } cases[] = {
+      // clang-format off
       {"   ", 3, false},
       {"  a", 3, true},
       {std::string("\0  ", 3), 3, true},
       {"   x", 3, false},  // no byte beyond the width decides
       {"abc", 0, false},
       {"abc", -1, false},
+      // clang-format on
   };
   for (const Case& k : cases) EXPECT_EQ(isNonBlank(bytesOf(k.field), k.width), k.nonBlank) << k.field;
 }
@@ -116,11 +118,13 @@ TEST(TextHelpers, CopyTrimmed) {
     std::string field;
     std::string trimmed;
   } cases[] = {
+      // clang-format off
       {"  AB C  ", "AB C"},
       {"        ", ""},
       {std::string("AB\0\0\0\0\0\0", 8), "AB"},
       {"X       ", "X"},
       {"       Y", "Y"},
+      // clang-format on
   };
   for (const Case& k : cases)
     EXPECT_EQ(copyTrimmed(bytesOf(k.field), static_cast<int>(k.field.size())), k.trimmed) << k.field;

@@ -32,16 +32,27 @@ void printRow(const Report& r, const FieldRow& row, ByteView record) {
   }
   std::string text;
   switch (row.show) {
-    case Show::Dec32: text = format("%d", bytes.i32le(0)); break;
-    case Show::Hex32w4: text = format("0x%04x", bytes.u32le(0)); break;
-    case Show::Hex32w8: text = format("0x%08x", bytes.u32le(0)); break;
-    case Show::Hex8: text = format("0x%02x", bytes.at(0)); break;
-    case Show::Fixed64: text = format("%f", bytes.f64le(0)); break;
+    case Show::Dec32:
+      text = format("%d", bytes.i32le(0));
+      break;
+    case Show::Hex32w4:
+      text = format("0x%04x", bytes.u32le(0));
+      break;
+    case Show::Hex32w8:
+      text = format("0x%08x", bytes.u32le(0));
+      break;
+    case Show::Hex8:
+      text = format("0x%02x", bytes.at(0));
+      break;
+    case Show::Fixed64:
+      text = format("%f", bytes.f64le(0));
+      break;
     case Show::HexBytes:
       text = "0x";
       for (std::size_t i = 0; i < bytes.size(); ++i) text += format("%02x", bytes.at(i));
       break;
-    default: break;
+    default:
+      break;
   }
   printFieldValue(r, row.name, text, suffix);
 }

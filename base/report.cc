@@ -42,11 +42,11 @@ std::string format(const char* fmt, ...) {
   return s;
 }
 
-#define CAP_FORMAT_TO(sink)            \
-  std::va_list ap;                     \
-  va_start(ap, fmt);                   \
-  std::string s = formatv(fmt, ap);    \
-  va_end(ap);                          \
+#define CAP_FORMAT_TO(sink)         \
+  std::va_list ap;                  \
+  va_start(ap, fmt);                \
+  std::string s = formatv(fmt, ap); \
+  va_end(ap);                       \
   (sink).write(s)
 
 void Report::printf(const char* fmt, ...) const { CAP_FORMAT_TO(*out_); }

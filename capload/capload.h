@@ -71,7 +71,6 @@ struct CaploadIo {
   Sink& error;
 };
 
-
 // Runs capload; returns the exit code as the process should end with it:
 // 99 for a missing argument, 1 for a file that cannot be read, an MQ reason
 // in its low 8 bits (1 when those are 0), else 0.

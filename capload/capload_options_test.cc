@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 #include <vector>
 
@@ -43,7 +42,12 @@ const ParseCase kParseCases[] = {
     {"QueueWithoutPattern", {"Q1"}, CaploadParse::MissingArgument, {}, "", false},
     {"OptionsAloneAreNoPattern", {"Q1", "-a", "-mQM2"}, CaploadParse::MissingArgument, {}, "", false},
     {"QueueAndPattern", {"Q1", "d/*.CAP"}, CaploadParse::Ok, {"d/*.CAP"}, "", false},
-    {"ManyPatternsInOrder", {"Q1", "b.CAP", "/abs/a.CAP", "c*"}, CaploadParse::Ok, {"b.CAP", "/abs/a.CAP", "c*"}, "", false},
+    {"ManyPatternsInOrder",
+     {"Q1", "b.CAP", "/abs/a.CAP", "c*"},
+     CaploadParse::Ok,
+     {"b.CAP", "/abs/a.CAP", "c*"},
+     "",
+     false},
     {"ManagerBehindTheLetter", {"Q1", "-mQM2", "x"}, CaploadParse::Ok, {"x"}, "QM2", false},
     {"ManagerBehindAColon", {"Q1", "x", "-M:QM2"}, CaploadParse::Ok, {"x"}, "QM2", false},
     {"ManagerFromTheNextArgument", {"Q1", "-m", "QM2", "x"}, CaploadParse::Ok, {"x"}, "QM2", false},
@@ -78,9 +82,9 @@ bool sameField(const Mqmd& a, const Mqmd& b, const MdField& f) {
   return mdBytes(a, f).chars() == mdBytes(b, f).chars();
 }
 
-const char* const kCarried[] = {"Report",   "MsgType",     "Expiry",      "Feedback",     "Encoding", "CodedCharSetId",
-                                "Format",   "Priority",    "Persistence", "MsgId",        "CorrelId", "ReplyToQ",
-                                "ReplyToQMgr", "GroupId", "MsgSeqNumber", "Offset",       "MsgFlags", "OriginalLength"};
+const char* const kCarried[] = {"Report",      "MsgType",  "Expiry",       "Feedback", "Encoding", "CodedCharSetId",
+                                "Format",      "Priority", "Persistence",  "MsgId",    "CorrelId", "ReplyToQ",
+                                "ReplyToQMgr", "GroupId",  "MsgSeqNumber", "Offset",   "MsgFlags", "OriginalLength"};
 const char* const kContext[] = {"UserIdentifier", "AccountingToken", "ApplIdentityData", "PutApplType",
                                 "PutApplName",    "PutDate",         "PutTime",          "ApplOriginData"};
 

@@ -3,7 +3,6 @@
 // SIPHON_MQI_LIBRARY from its shared library: the command line, the
 // descriptor each message carries, the context, and the failures.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -27,16 +26,16 @@
 #include "mq/mqmd.h"
 #include "platform/process.h"
 #include "tests/run_program.h"
-#include "tests/test_files.h"
 #include "tests/temp_files.h"
+#include "tests/test_files.h"
 
 namespace cap {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
-using testing::visibleFiles;
 using testing::RunResult;
+using testing::visibleFiles;
 
 const std::string kBanner = "MQSeries Message Put Utility Jul  2 2001\n";
 const std::string kUsage =
@@ -106,9 +105,9 @@ Mqmd sampleDescriptor() {
   return d;
 }
 
-const char* const kCarried[] = {"Report",   "MsgType",     "Expiry",      "Feedback",     "Encoding", "CodedCharSetId",
-                                "Format",   "Priority",    "Persistence", "MsgId",        "CorrelId", "ReplyToQ",
-                                "ReplyToQMgr", "GroupId", "MsgSeqNumber", "Offset",       "MsgFlags", "OriginalLength"};
+const char* const kCarried[] = {"Report",      "MsgType",  "Expiry",       "Feedback", "Encoding", "CodedCharSetId",
+                                "Format",      "Priority", "Persistence",  "MsgId",    "CorrelId", "ReplyToQ",
+                                "ReplyToQMgr", "GroupId",  "MsgSeqNumber", "Offset",   "MsgFlags", "OriginalLength"};
 
 enum class Calls { BuiltIn, Library };
 
@@ -282,14 +281,16 @@ TEST_P(CaploadProgram, AnUnknownQueueEndsWith2085) {
   capture("a.CAP", nullptr, "x");
   RunResult r = capload({"NO.SUCH.QUEUE", (files / "a.CAP").string()});
   EXPECT_EQ(r.exitCode, 2085 & 0xff);  // 37
-  EXPECT_EQ(r.out, head("", "NO.SUCH.QUEUE") +
-                       "MQOPEN ended with reason code 2085\nunable to open queue for output\n0 Messages put to queue.\n");
+  EXPECT_EQ(r.out,
+            head("", "NO.SUCH.QUEUE") +
+                "MQOPEN ended with reason code 2085\nunable to open queue for output\n0 Messages put to queue.\n");
   // The name on standard error; the built-in queue manager says where it looked.
-  EXPECT_EQ(r.err, "MQOPEN reason code 2085: MQRC_UNKNOWN_OBJECT_NAME" +
-                       (GetParam() == Calls::BuiltIn
-                            ? " (no queue directory " + (root / "QM1" / "NO.SUCH.QUEUE").string() + "; create it with mkdir)"
-                            : std::string()) +
-                       "\n");
+  EXPECT_EQ(r.err,
+            "MQOPEN reason code 2085: MQRC_UNKNOWN_OBJECT_NAME" +
+                (GetParam() == Calls::BuiltIn
+                     ? " (no queue directory " + (root / "QM1" / "NO.SUCH.QUEUE").string() + "; create it with mkdir)"
+                     : std::string()) +
+                "\n");
 }
 
 TEST_P(CaploadProgram, AnUnknownQueueManagerEndsWith2059) {
@@ -311,7 +312,9 @@ TEST_P(CaploadProgram, AnUnknownQueueManagerEndsWith2059) {
 TEST_P(CaploadProgram, UnderAFileSizeLimitAPutFailsWithItsReason) {
   capture("big.CAP", nullptr, std::string(64 * 1024, 'L'));
   RunResult r = capload({"Q1", (files / "big.CAP").string()}, [] {
-    struct rlimit limit {16 * 1024, 16 * 1024};
+    struct rlimit limit {
+      16 * 1024, 16 * 1024
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
   });
   EXPECT_TRUE(r.exited) << "signal " << r.signal;
@@ -384,7 +387,8 @@ TEST_P(CaploadProgram, KilledAtItsFirstVisibleMessageLeavesWholeBatches) {
     ++outcomes[left];
   }
   unsetenv("SIPHON_QM_ROOT");
-  for (const auto& [count, trials] : outcomes) std::cout << "[ outcome ] " << count << " messages: " << trials << " trials\n";
+  for (const auto& [count, trials] : outcomes)
+    std::cout << "[ outcome ] " << count << " messages: " << trials << " trials\n";
 }
 
 // Round trip: siphon drains a queue holding every kind of sample message,

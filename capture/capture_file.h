@@ -41,7 +41,7 @@ struct CaptureResult {
   bool attempted = false;  // a file was to be written (false: message dropped)
   bool written = false;    // every byte was written and the file closed
   std::string path;
-  std::string error;       // why not, when attempted and not written
+  std::string error;  // why not, when attempted and not written
 };
 
 // Writes the message into `directory` under a generated name

@@ -1,9 +1,8 @@
 #include "capture/capture_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
@@ -54,7 +53,6 @@ TEST(SplitCapture, DescriptorOnlyWhenMdAndLongEnough) {
 
 class CaptureFiles : public ::testing::Test {
  protected:
-
   static std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -152,6 +150,7 @@ TEST_F(CaptureFiles, TimesAreLeftAloneForBlankOrInvalidPutTimes) {
   struct Case {
     std::string date, time;
   } cases[] = {
+      // clang-format off
       {"        ", "13454512"},  // never went through a queue
       {"20010702", "        "},
       {std::string(8, '\0'), std::string(8, '\0')},
@@ -160,6 +159,7 @@ TEST_F(CaptureFiles, TimesAreLeftAloneForBlankOrInvalidPutTimes) {
       {"16000101", "00000000"},  // before 1601
       {"20010702", "24000000"},
       {"20011301", "00000000"},
+      // clang-format on
   };
   std::time_t before = std::time(nullptr);
   for (const Case& k : cases) {

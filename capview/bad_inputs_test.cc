@@ -66,9 +66,11 @@ TEST_F(BadInputs, EachBadFileGetsAClearMessageAndTheRunGoesOn) {
   };
   const std::string descriptor = "MD  " + std::string(360, '\0');
   const Case cases[] = {
+      // clang-format off
       {"an empty file", [](const fs::path& p) { testing::writeFile(p, ""); }, "Unknown Message Type:  ''\n", ""},
       {"one byte", [](const fs::path& p) { testing::writeFile(p, "A"); }, "Unknown Message Type:  'A'\n", ""},
       {"MD and ten bytes", [](const fs::path& p) { testing::writeFile(p, "MD0123456789"); },
+       // clang-format on
        "Unknown Message Type:  'MD0123456789'\n", ""},
       {"a descriptor with no body", [&](const fs::path& p) { testing::writeFile(p, descriptor); },
        "Unknown Message Type:  ''\n", ""},

@@ -24,12 +24,9 @@ constexpr int kExitOutputFile = 1;
 
 constexpr const char* kBanner = "Capview Jul  2 2001\n";
 constexpr const char* kUsage[] = {
-    "Required parameter missing\n",
-    "\nSyntax:  capview FileName.cap [-s] [-d] [-oOutFile]",
-    "\n         -s  Summary Report",
-    "\n         -d  Detailed Report",
-    "\n         -o  Output FileName",
-    "\n",
+    "Required parameter missing\n",   "\nSyntax:  capview FileName.cap [-s] [-d] [-oOutFile]",
+    "\n         -s  Summary Report",  "\n         -d  Detailed Report",
+    "\n         -o  Output FileName", "\n",
 };
 
 // Lists an environment variable's value, one piece a line, split at ";" and

@@ -13,9 +13,9 @@ namespace cap {
 class DefinitionStore;
 
 struct CapviewOptions {
-  std::vector<std::string> patterns;  // the first argument, then every plain argument
-  bool summary = false;               // -s
-  bool detailed = false;              // -d
+  std::vector<std::string> patterns;      // the first argument, then every plain argument
+  bool summary = false;                   // -s
+  bool detailed = false;                  // -d
   std::optional<std::string> outputFile;  // -o
 };
 

@@ -14,6 +14,7 @@ TEST(CapviewArguments, OptionsAreChosenByTheirSecondCharacterInEitherCase) {
     std::vector<std::string> patterns;
   } cases[] = {
       {{}, ParseOutcome::MissingArgument, false, false, {}, {}},
+      // clang-format off
       {{"-s"}, ParseOutcome::Ok, false, false, {}, {"-s"}},  // the first argument is always a pattern
       {{"a", "-S", "-D"}, ParseOutcome::Ok, true, true, {}, {"a"}},
       {{"a", "-summary", "-details"}, ParseOutcome::Ok, true, true, {}, {"a"}},
@@ -23,6 +24,7 @@ TEST(CapviewArguments, OptionsAreChosenByTheirSecondCharacterInEitherCase) {
       {{"a", "-o"}, ParseOutcome::InvalidFilename, false, false, {}, {"a"}},
       {{"a", "-o:"}, ParseOutcome::InvalidFilename, false, false, {}, {"a"}},
       {{"a", "-q", "-", "b", "/s", "/d"}, ParseOutcome::Ok, false, false, {}, {"a", "b", "/s", "/d"}},
+      // clang-format on
   };
   for (const Case& k : cases) {
     CapviewOptions o;

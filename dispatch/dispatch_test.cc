@@ -11,8 +11,8 @@
 namespace cap {
 namespace {
 
-using testing::CapturedReport;
 using testing::be32;
+using testing::CapturedReport;
 using testing::le32;
 using testing::spaces;
 
@@ -35,12 +35,14 @@ TEST(Dispatch, UnknownTypeShowsAtMostFiftyBytesWithZeroBytesAsSpaces) {
     std::string body;
     std::string line;
   } cases[] = {
+      // clang-format off
       {std::string("Hello\0World", 11), "Unknown Message Type:  'Hello World'\n"},
       {std::string(80, 'q'), "Unknown Message Type:  '" + std::string(50, 'q') + "'\n"},
       {"", "Unknown Message Type:  ''\n"},
       {"TESTABRX rest", "Unknown Message Type:  'TESTABRX rest'\n"},
       {"EDI_D", "Unknown Message Type:  'EDI_D'\n"},
       {"\"ab:", "Unknown Message Type:  '\"ab:'\n"},  // the colon must be the third byte
+      // clang-format on
   };
   for (const Case& k : cases) EXPECT_EQ(dispatchCopy(k.body), k.line) << k.body;
 }
@@ -170,7 +172,8 @@ TEST(Dispatch, WrappingHeadersInAnyOrderArePeeled) {
   EXPECT_EQ(dispatchCopy(mde + dlh + "<a/>"), expected);
   EXPECT_EQ(dispatchCopy(dlh + mde + "<a/>"), expected);
   // A dead letter of a dead letter: two lines, outer first.
-  const std::string inner = "DLH " + le32(1) + le32(2035) + "Q2" + spaces(46) + "QM2" + spaces(45) + std::string(64, ' ');
+  const std::string inner =
+      "DLH " + le32(1) + le32(2035) + "Q2" + spaces(46) + "QM2" + spaces(45) + std::string(64, ' ');
   EXPECT_EQ(dispatchCopy(dlh + inner + "<a/>"),
             "Dead-letter reason 2053 MQRC_Q_FULL: destination queue Q1 at queue manager QM1\n"
             "Dead-letter reason 2035 MQRC_NOT_AUTHORIZED: destination queue Q2 at queue manager QM2\n"

@@ -55,6 +55,7 @@ constexpr MessageKind::Test kNever{At::Never, nullptr};
 // The table is laid out column for column; the formatter leaves it so.
 // clang-format off
 constexpr MessageKind kKinds[] = {
+    // clang-format off
     // name       detailed report                 summary                              format         summarize
     {"ECEDOC",    {At::Rest, isEcedoc},           {At::Rest, isEcedoc},                formatEcedoc,  summarizeECEDOC},
     {"CICS",      {At::Rest, isCics},             {At::Start, isCics},                 formatCics,    summarizeCics},
@@ -62,6 +63,7 @@ constexpr MessageKind kKinds[] = {
     {"IDoc",      {At::Rest, isIdoc},             {At::Rest, isIdoc},                  formatIdoc,    summarizeIDOC},
     {"POS log",   {At::Rest, isPosLog},           kNever,                              formatPosLog,  nullptr},
     {"TESTABR",   {At::Rest, isTestabr},          kNever,                              formatTestabr, nullptr},
+    // clang-format on
 };
 // clang-format on
 

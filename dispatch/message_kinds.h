@@ -54,9 +54,9 @@ struct PeeledHeader {
 };
 
 struct PeeledBody {
-  ByteView start;    // the body behind the wrapping headers
-  MutableBytes rest;  // the body behind every peeled header
-  bool iih = false;   // an MQIIH was peeled
+  ByteView start;       // the body behind the wrapping headers
+  MutableBytes rest;    // the body behind every peeled header
+  bool iih = false;     // an MQIIH was peeled
   bool broken = false;  // a header whose length cannot be right stands at the rest
 };
 
@@ -75,7 +75,7 @@ struct MessageKind {
   Test detailed;
   Test summary;
   void (*format)(const Report&, DefinitionStore&, ByteView rest);  // the detailed report
-  void (*summarize)(const Report&, ByteView rest);                  // the summary items
+  void (*summarize)(const Report&, ByteView rest);                 // the summary items
 };
 
 // The kind of the body for `mode`, or null for a body of no known kind.

@@ -11,8 +11,8 @@
 namespace cap {
 namespace {
 
-using testing::CapturedReport;
 using testing::be32;
+using testing::CapturedReport;
 using testing::le32;
 
 // The 7th of the month at 09:05:03.
@@ -89,11 +89,13 @@ TEST(Summary, RecognitionOrderAndTheUnknownType) {
       {"XML with a declaration", kXml, kStamp + "<Order> PO(12)\n\n"},
       {"XML without a declaration", "<Order><OrderNumberByMerchant>12</OrderNumberByMerchant></Order>",
        unknown("<Order><OrderNumberByMerchant>12</OrderNumberByMer")},
+      // clang-format off
       {"the text 180 bytes into a CICS bridge body", cih, kStamp + "TRANSACTION ENDED   \n\n\n"},
       {"up to its first zero byte", cihWithZero, kStamp + "TRANSACTION\n\n\n"},
       {"a CICS bridge body of exactly 180 bytes", cih.substr(0, 180), kStamp + "\n\n\n"},
       {"a CICS bridge body shorter than its header", "CIH short", unknown("CIH short")},
       {"plain text of 30 characters", "PING from monitor sequence 041", unknown("PING from monitor sequence 041")},
+      // clang-format on
       {"at most 50 bytes, zero bytes as spaces", std::string("A\0B", 3) + std::string(60, 'q'),
        unknown("A B" + std::string(47, 'q'))},
       {"a transaction log has no summary", "\"x:1:2\"", unknown("\"x:1:2\"")},

@@ -52,8 +52,9 @@ void runTwice(std::size_t inputSize, Bound boundOf, bool detailed, Entry&& entry
   else
     bound = static_cast<std::uint64_t>(boundOf);
   static const bool show = std::getenv("FUZZ_SHOW_SIZE") != nullptr;
-  if (show) std::fprintf(stderr, "input %zu output %zu bound %llu\n", inputSize, first.total(),
-                         static_cast<unsigned long long>(bound));
+  if (show)
+    std::fprintf(stderr, "input %zu output %zu bound %llu\n", inputSize, first.total(),
+                 static_cast<unsigned long long>(bound));
   if (!(first == second)) finding("the same input gave different output", inputSize, first.total());
   if (first.total() > bound) finding("output larger than its bound", inputSize, first.total());
 }

@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (descriptor) {
     const auto* got = reinterpret_cast<const std::uint8_t*>(&md);
     std::size_t b = offsetof(MQMD, BackoutCount);
-    if (std::memcmp(got + 8, data + 8, b - 8) != 0 || std::memcmp(got + b + 4, data + b + 4, MQMD_LENGTH_2 - b - 4) != 0)
+    if (std::memcmp(got + 8, data + 8, b - 8) != 0 ||
+        std::memcmp(got + b + 4, data + b + 4, MQMD_LENGTH_2 - b - 4) != 0)
       abort();
   }
   if (access(path.c_str(), F_OK) == 0) abort();

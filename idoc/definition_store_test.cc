@@ -3,6 +3,7 @@
 // process where the lock is about processes).
 #include "idoc/definition_store.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/files.h"
 #include "platform/locks.h"
@@ -160,8 +159,10 @@ TEST_F(DefinitionsTest, ExactLookupIsCaseSensitiveAndTheEarliestDefinitionStays)
       {"edi_dc40", nullptr},
       {"EDI_DC4", nullptr},
       {"EDI_DC40 ", nullptr},
+      // clang-format off
       {std::string("EDI_DC40\0junk", 13), "EDI_DC40"},  // a name ends at a zero byte
       {"ORDERS05", "ORDERS05"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const IdocDef* def = store.findSegmentDefinition(ctx, c.name, false);
@@ -282,7 +283,7 @@ TEST_F(DefinitionsTest, VersionedFallback) {
   struct Case {
     const char* name;
     std::vector<std::string> cached;
-    std::vector<std::string> files;  // definitions in bin/NAME.parser
+    std::vector<std::string> files;   // definitions in bin/NAME.parser
     std::vector<std::string> loaded;  // candidates tried in files, in order
     const char* found;
   } cases[] = {

@@ -20,6 +20,8 @@
 // record or field cut short by the end of the body shows what it has and
 // nothing behind the body is read. The cursor only ever moves forward and
 // never passes INT32_MAX.
+#include "idoc/idoc_engine.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -28,14 +30,13 @@
 
 #include "base/field_printer.h"
 #include "idoc/definition_store.h"
-#include "idoc/idoc_engine.h"
 #include "mq/saph.h"
 
 namespace cap {
 namespace {
 
 constexpr std::int32_t kSegmentDataLength = 1000;
-constexpr std::size_t kControlNameWidth = 8;   // "EDI_DC40", or "EDI_DC" and two blanks
+constexpr std::size_t kControlNameWidth = 8;  // "EDI_DC40", or "EDI_DC" and two blanks
 constexpr std::size_t kRecordVersionOffset = 6;
 constexpr std::size_t kRecordVersionWidth = 2;
 constexpr std::size_t kMessageTypeMax = 255;
@@ -89,7 +90,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Letter case ignored, A-Z only (the names are ASCII).
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Whether the record at the cursor belongs to the segment `name`: its first
@@ -107,8 +109,7 @@ bool recordMatches(const ParseContext& ctx, const std::string& name) {
 
 // "(group)E2EDKA1[2]" and the like, behind the caller's path; index -1
 // shares the caller's path.
-std::string elementPath(const std::string& callerPath, const char* kind, const std::string& name,
-                        std::int32_t index) {
+std::string elementPath(const std::string& callerPath, const char* kind, const std::string& name, std::int32_t index) {
   if (index == -1) return callerPath;
   std::string own = format("(%s)%.7s[%d]", kind, name.c_str(), index + 1);
   return cut(callerPath.empty() ? own : callerPath + "." + own, kPathMax);
@@ -190,8 +191,8 @@ std::int32_t Walker::occurrences(const NodeDef& child, const std::string& caller
   do {
     std::int32_t index = leading ? -1 : n;
     std::int32_t before = ctx_.cursor;
-    const Occurrence result = child.isGroup() ? parseGroup(child, callerPath, index, depth + 1)
-                                              : parseSEGMENT(child, callerPath, index);
+    const Occurrence result =
+        child.isGroup() ? parseGroup(child, callerPath, index, depth + 1) : parseSEGMENT(child, callerPath, index);
     if (result == Occurrence::Absent) break;
     ++n;
     // An occurrence that read nothing and wrote nothing (a group of absent
@@ -349,8 +350,9 @@ void parseMessage(const Report& r, DefinitionStore& definitions, ByteView body) 
       }
       std::string_view name = record.text(0, kControlNameWidth);
       name = name.substr(0, name.find(' '));
-      ctx.recordVersion =
-          record.at(kRecordVersionOffset) == ' ' ? std::string() : std::string(record.text(kRecordVersionOffset, kRecordVersionWidth));
+      ctx.recordVersion = record.at(kRecordVersionOffset) == ' '
+                              ? std::string()
+                              : std::string(record.text(kRecordVersionOffset, kRecordVersionWidth));
       control = findOrLoad(ctx, definitions, std::string(name));
       if (!control) {
         engineLog(ctx, kLogError, "Unable to find segment %s.\n", std::string(name).c_str());

@@ -1,6 +1,8 @@
 // The IDoc engine over definitions built in code: what it prints on the
 // report stream, its failure messages and excerpts on standard error, and
 // that no cut or damaged IDoc makes it read outside the message.
+#include "idoc/idoc_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "idoc/definition_store.h"
-#include "idoc/idoc_engine.h"
 #include "tests/report_fixture.h"
 
 namespace cap {
@@ -65,18 +66,21 @@ std::unique_ptr<IdocDef> idoc(std::string name, std::vector<NodeDef> children) {
 
 // Control record: 26 bytes.
 std::unique_ptr<IdocDef> controlRecord(const std::string& name = "EDI_DC40") {
-  return idoc(name, {segment(name, "Control record", {field("TABNAM", 10, " Table name"), field("IDOCTYP", 10, " IDoc type"),
-                                                      field("DOCNUM", 6, " IDoc number")})});
+  return idoc(name, {segment(name, "Control record",
+                             {field("TABNAM", 10, " Table name"), field("IDOCTYP", 10, " IDoc type"),
+                              field("DOCNUM", 6, " IDoc number")})});
 }
 
 // Data-record headers: 12 bytes without an MQSAPH in front, 15 with one.
 std::unique_ptr<IdocDef> iciHeader(const std::string& name = "ICI_DD40") {
-  return idoc(name, {segment(name, "Data record header", {field("SEGNAM", 10, " Segment name"), field("HLEVEL", 2, " Level")})});
+  return idoc(name, {segment(name, "Data record header",
+                             {field("SEGNAM", 10, " Segment name"), field("HLEVEL", 2, " Level")})});
 }
 std::unique_ptr<IdocDef> ediHeader() {
-  return idoc("EDI_DD40", {segment("EDI_DD40", "Data record header (R/3 link)",
-                                   {field("SEGNAM", 10, " Segment name"), field("MANDT", 3, " Client"),
-                                    field("HLEVEL", 2, " Level")})});
+  return idoc(
+      "EDI_DD40",
+      {segment("EDI_DD40", "Data record header (R/3 link)",
+               {field("SEGNAM", 10, " Segment name"), field("MANDT", 3, " Client"), field("HLEVEL", 2, " Level")})});
 }
 
 NodeDef k01() {
@@ -84,17 +88,19 @@ NodeDef k01() {
                  {field("CURCY", 3, " Currency"), field("BELNR", 10, " Document number")});
 }
 NodeDef ka1() {
-  return segment("E2EDKA1003", "Document header partner", {field("PARVW", 3, " Partner function"), field("NAME1", 12, " Name")});
+  return segment("E2EDKA1003", "Document header partner",
+                 {field("PARVW", 3, " Partner function"), field("NAME1", 12, " Name")});
 }
 NodeDef ka3(Status status = Optional) {
-  return segment("E2EDKA3001", "Partner additional data", {field("QUALP", 3, " Qualifier"), field("STDPN", 10, " Value")},
-                 status);
+  return segment("E2EDKA3001", "Partner additional data",
+                 {field("QUALP", 3, " Qualifier"), field("STDPN", 10, " Value")}, status);
 }
 // The third field begins at byte 40 of the segment data.
 NodeDef p01() {
-  return segment("E2EDP01006", "Document item general data",
-                 {field("POSEX", 6, " Item number"), field("ARKTX", 34, " Short text"), field("MENGE", 10, " Quantity")},
-                 Mandatory, 1, 999);
+  return segment(
+      "E2EDP01006", "Document item general data",
+      {field("POSEX", 6, " Item number"), field("ARKTX", 34, " Short text"), field("MENGE", 10, " Quantity")},
+      Mandatory, 1, 999);
 }
 
 // TYPEA05: a mandatory header segment, an optional partner group (at most
@@ -150,7 +156,8 @@ std::string controlLines(const std::string& type = "TYPEA05", const std::string&
          (type.empty() ? "" : fieldLine("IDOCTYP", type, " IDoc type")) + fieldLine("DOCNUM", "000042", " IDoc number");
 }
 std::string iciLines(const std::string& segnam) {
-  return "ICI_DD40  Data record header\n" + fieldLine("SEGNAM", segnam, " Segment name") + fieldLine("HLEVEL", "02", " Level");
+  return "ICI_DD40  Data record header\n" + fieldLine("SEGNAM", segnam, " Segment name") +
+         fieldLine("HLEVEL", "02", " Level");
 }
 std::string k01Lines() {
   return "E2EDK01005Document header general data\n" + fieldLine("CURCY", "EUR", " Currency") +
@@ -218,8 +225,8 @@ TEST(IdocEngine, BodyOfOnlyAControlRecordNeedsNoTypeDefinition) {
 // first failure, keeps what it printed and names the failure on standard
 // error, with up to 80 bytes from where it stopped.
 TEST(IdocEngine, FailuresOfTheDefinitionsRules) {
-  const std::string k = record("E2EDK01005", kK01), a = record("E2EDKA1003", kKA1ag),
-                    a3 = record("E2EDKA3001", kKA3), p = record("E2EDP01006", item("000010"));
+  const std::string k = record("E2EDK01005", kK01), a = record("E2EDKA1003", kKA1ag), a3 = record("E2EDKA3001", kKA3),
+                    p = record("E2EDP01006", item("000010"));
   struct Case {
     const char* what;
     NodeDef partnerGroup;
@@ -227,9 +234,8 @@ TEST(IdocEngine, FailuresOfTheDefinitionsRules) {
     std::string out;  // behind the control record's lines
     std::string err;
   } cases[] = {
-      {"mandatory top-level segment missing: nothing of the data is printed",
-       group({ka1(), ka3()}, Optional, 0, 5), a + p, "",
-       "Missing required segment E2EDK01005\n" + failure(1028, a.substr(0, 80))},
+      {"mandatory top-level segment missing: nothing of the data is printed", group({ka1(), ka3()}, Optional, 0, 5),
+       a + p, "", "Missing required segment E2EDK01005\n" + failure(1028, a.substr(0, 80))},
       {"a group child of a group occurs fewer times than its minimum",
        group({ka1(), group({ka3()}, Optional, 2, 9)}, Optional, 0, 5), k + a + a3 + p,
        iciLines("E2EDK01005") + k01Lines() + iciLines("E2EDKA1003") + ka1Lines("AG", "ACME CORP") +
@@ -246,8 +252,7 @@ TEST(IdocEngine, FailuresOfTheDefinitionsRules) {
       {"a mandatory segment child of a group is missing", group({ka1(), ka3(Mandatory)}, Optional, 0, 5), k + a + p,
        iciLines("E2EDK01005") + k01Lines() + iciLines("E2EDKA1003") + ka1Lines("AG", "ACME CORP"),
        "Missing required segment E2EDKA3001\n" + failure(1019, p.substr(0, 80))},
-      {"the definition is done before the body", group({ka1(), ka3()}, Optional, 0, 5),
-       k + p + k,
+      {"the definition is done before the body", group({ka1(), ka3()}, Optional, 0, 5), k + p + k,
        iciLines("E2EDK01005") + k01Lines() + iciLines("E2EDP01006") + p01Lines("000010"),
        "Trailing data in buffer.\n" + failure(1002, k.substr(0, 80))},
   };
@@ -266,8 +271,8 @@ TEST(IdocEngine, BodyEndingInsideASegmentNamesTheFirstFieldNotReached) {
   d.store.append(typeA05());
   // 30 bytes of the item: POSEX whole, ARKTX cut after 24 of its 34 bytes,
   // MENGE (from byte 40) missing.
-  std::string body = control() + record("E2EDK01005", kK01) + pad("E2EDP01006", 10) + "02" + "000010" +
-                     "BOLT M8 ZINC PLATED     ";
+  std::string body =
+      control() + record("E2EDK01005", kK01) + pad("E2EDP01006", 10) + "02" + "000010" + "BOLT M8 ZINC PLATED     ";
   Outcome o = parse(d.store, body);
   EXPECT_EQ(o.out, controlLines() + iciLines("E2EDK01005") + k01Lines() + iciLines("E2EDP01006") +
                        "E2EDP01006Document item general data\n" + fieldLine("POSEX", "000010", " Item number") +
@@ -305,8 +310,8 @@ TEST(IdocEngine, MissingLeadingSegmentOfAGroup) {
     } else {
       // The group is passed over and the partner record stays unread.
       EXPECT_EQ(o.out, controlLines() + iciLines("E2EDK01005") + k01Lines());
-      EXPECT_EQ(o.err, "Missing required segment E2EDP01006\n" +
-                           failure(1028, record("E2EDKA3001", kKA3).substr(0, 80)));
+      EXPECT_EQ(o.err,
+                "Missing required segment E2EDP01006\n" + failure(1028, record("E2EDKA3001", kKA3).substr(0, 80)));
     }
   }
 }
@@ -346,8 +351,9 @@ TEST(IdocEngine, LoopMaximumLimitsOccurrencesAndZeroActsLikeOne) {
 // end at once rather than try it that many times.
 TEST(IdocEngine, RepeatsThatReadNothingEndAtOnce) {
   const std::int32_t most = 2147483647;
-  NodeDef empty = group({segment("E2NEVER1", "Never", {}, Optional, 0, most), segment("E2NEVER2", "Never", {}, Optional)},
-                        Mandatory, 0, most);
+  NodeDef empty =
+      group({segment("E2NEVER1", "Never", {}, Optional, 0, most), segment("E2NEVER2", "Never", {}, Optional)},
+            Mandatory, 0, most);
   Definitions d;
   d.store.append(idoc("TYPEA05", {group({empty, segment("E2NEVER3", "Never", {}, Optional)}, Mandatory, 0, most)}));
   std::string other = record("E2OTHER", "");
@@ -377,14 +383,16 @@ TEST(IdocEngine, SegmentDataIsAlwaysAThousandBytes) {
   for (std::int32_t length : {13, 1200}) {
     SCOPED_TRACE(length);
     Definitions d;
-    d.store.append(idoc("TYPEA05", {segment("E2EDK01005", "Header", {field("TEXT", length, " Text")}, Mandatory, 0, 9)}));
+    d.store.append(
+        idoc("TYPEA05", {segment("E2EDK01005", "Header", {field("TEXT", length, " Text")}, Mandatory, 0, 9)}));
     std::string first = pad("E2EDK01005", 10) + "02" + pad("FIRST", 1000);
     std::string second = pad("E2EDK01005", 10) + "02" + pad("SECOND", 1000);
     Outcome o = parse(d.store, control() + first + second);
     // (A 1200-byte field runs on into the next record, and in the last
     // record past the end of the body, which ends it.)
-    EXPECT_EQ(o.out, controlLines() + iciLines("E2EDK01005") + "E2EDK01005Header\n" + fieldLine("TEXT", "FIRST", " Text") +
-                         iciLines("E2EDK01005") + "E2EDK01005Header\n" + fieldLine("TEXT", "SECOND", " Text"));
+    EXPECT_EQ(o.out, controlLines() + iciLines("E2EDK01005") + "E2EDK01005Header\n" +
+                         fieldLine("TEXT", "FIRST", " Text") + iciLines("E2EDK01005") + "E2EDK01005Header\n" +
+                         fieldLine("TEXT", "SECOND", " Text"));
     EXPECT_EQ(o.err, "");
   }
 }
@@ -397,10 +405,12 @@ TEST(IdocEngine, SegmentNameMatching) {
     const char* record;
     bool matches;
   } cases[] = {
+      // clang-format off
       {"E2EDK01005", "E2EDK01005", true},  {"E2EDK01005", "E2EDK01006", true}, {"E2EDP01", "E2EDP01", true},
       {"E2EDP01", "E2EDP19", true},        {"E2EDKA1", "E2EDKA1003", true},   {"E2EDP01", "E2EDQ19", false},
       {"E2EDKA", "E2EDK01", false},        {"A1B2", "A1B9", true},            {"A1B2", "A1C2", false},
       {"E1", "E9", true},                  {"E2EDK14", "E2EDKA1003", true},   {"E2EDK01005", "E2EDK", false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.definition) + " / " + c.record);
@@ -434,7 +444,8 @@ TEST(IdocEngine, DriverFailures) {
        "Unexpected trailing data.\n" + failure(1034, "0123456789")},
       {"a zero byte ends the excerpt", control("") + std::string("AB\0CD", 5), controlLines(""),
        "Unexpected trailing data.\n" + failure(1034, "AB")},
-      {"ten bytes after the definition is done", control() + k + "TRAILING10", controlLines() + iciLines("E2EDK01005") + k01Lines(),
+      {"ten bytes after the definition is done", control() + k + "TRAILING10",
+       controlLines() + iciLines("E2EDK01005") + k01Lines(),
        "Trailing data in buffer.\n" + failure(1002, "TRAILING10")},
       {"an MQSAPH followed by no control record", saph(1) + "HELLO",
        "MQSAPH 108\n"
@@ -447,11 +458,15 @@ TEST(IdocEngine, DriverFailures) {
        "  Flags           = 0\n"
        "  R/3 Client Id   = 800\n"
        "  R/3 language    = E\n"
-       "  R/3 host name   = r3host" + spaces(42) + "\n"
-       "  R/3 user Id     = ALEUSER     \n"
-       "  R/3 password    = " + spaces(8) + "\n"
-       "  R/3 systen no.  = 00\n"
-       "  Dummy field     = 48\n",
+       "  R/3 host name   = r3host" +
+           spaces(42) +
+           "\n"
+           "  R/3 user Id     = ALEUSER     \n"
+           "  R/3 password    = " +
+           spaces(8) +
+           "\n"
+           "  R/3 systen no.  = 00\n"
+           "  Dummy field     = 48\n",
        "Unexpected trailing data.\n" + failure(1034, "HELLO")},
   };
   for (const Case& c : cases) {
@@ -521,16 +536,17 @@ TEST(IdocEngine, IdocTypeFromTheControlRecord) {
   } cases[] = {
       // Agrees but for letter case: the later value is the type looked up.
       {"typea05 ", ""},
-      {"TYPEB01 ", "IDOC type 'TYPEB01' does not match MessageType 'TYPEA05'\n"
-                   "MessageType must be blank or match IDOC type\n" +
-                       failure(1033, ("TYPEB01 " + rest).substr(0, 80))},
+      {"TYPEB01 ",
+       "IDOC type 'TYPEB01' does not match MessageType 'TYPEA05'\n"
+       "MessageType must be blank or match IDOC type\n" +
+           failure(1033, ("TYPEB01 " + rest).substr(0, 80))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.second);
     DefinitionStore store("/nonexistent/");
-    store.append(idoc("EDI_DC40", {segment("EDI_DC40", "Control record",
-                                           {field("TABNAM", 10), field("IDOCTYP", 10), field("IDOCTYP", 8),
-                                            field("DOCNUM", 6)})}));
+    store.append(idoc("EDI_DC40",
+                      {segment("EDI_DC40", "Control record",
+                               {field("TABNAM", 10), field("IDOCTYP", 10), field("IDOCTYP", 8), field("DOCNUM", 6)})}));
     store.append(iciHeader());
     store.append(idoc("typea05", {k01()}));
     Outcome o = parse(store, "EDI_DC40  TYPEA05   " + std::string(c.second) + rest);
@@ -574,8 +590,8 @@ TEST(IdocEngine, DataRecordHeaderCutShortEndsTheRecord) {
   d.store.append(idoc("TYPEA05", {k01()}));
   // The header ends after the segment name: HLEVEL and the data are missing.
   Outcome o = parse(d.store, control() + "E2EDK01005");
-  EXPECT_EQ(o.out, controlLines() + "ICI_DD40  Data record header\n" + fieldLine("SEGNAM", "E2EDK01005", " Segment name") +
-                       "E2EDK01005Document header general data\n");
+  EXPECT_EQ(o.out, controlLines() + "ICI_DD40  Data record header\n" +
+                       fieldLine("SEGNAM", "E2EDK01005", " Segment name") + "E2EDK01005Document header general data\n");
   EXPECT_EQ(o.err, "Missing required field CURCY\n" + failure(1012, ""));
 }
 
@@ -591,8 +607,8 @@ TEST(IdocEngine, NestingDeeperThanNinetyNineGroupsStopsTheWalk) {
     if (depth == 99)
       EXPECT_EQ(o.err, "");
     else
-      EXPECT_EQ(o.err, "Groups nested deeper than 99 levels: TYPEA05.(group)E2DEEP[1]\n" +
-                           failure(1035, deep.substr(0, 80)));
+      EXPECT_EQ(o.err,
+                "Groups nested deeper than 99 levels: TYPEA05.(group)E2DEEP[1]\n" + failure(1035, deep.substr(0, 80)));
   }
 }
 

@@ -32,7 +32,7 @@ constexpr std::size_t kDefinitionTextMax = 255;
 
 struct FieldDef {
   std::string name;
-  std::string text;           // printed after the value
+  std::string text;  // printed after the value
   std::int32_t flags = 0;
   std::uint8_t typeFlag = 0;  // 0 when TYPE is MANDATORY (recorded only)
   std::int32_t length = 0;    // bytes the field takes in its record
@@ -47,7 +47,7 @@ struct NodeDef {
   std::int32_t level = 0;
   std::int32_t optional = 0;  // 0: mandatory (STATUS MANDATORY or no STATUS)
   std::int32_t loopMin = 0;
-  std::int32_t loopMax = 0;   // 0 acts like 1
+  std::int32_t loopMax = 0;       // 0 acts like 1
   std::vector<NodeDef> children;  // a group's groups and segments, in file order
   std::vector<FieldDef> fields;   // a segment's fields, in file order
 

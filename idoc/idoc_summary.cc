@@ -31,7 +31,7 @@ struct Item {
   std::uint16_t offset;   // in the segment data
   std::uint16_t width;
   Value value;
-  bool onlyWhenSet;       // left out when the value is empty
+  bool onlyWhenSet;  // left out when the value is empty
   std::string_view close = ") ";
   std::array<std::uint16_t, 3> picks = {};  // Picked: offsets, `width` of them
 };
@@ -56,36 +56,38 @@ constexpr Item kE2EDP01[] = {{"\n\tQ(",      11,   15, Value::CutAtPoint, kAlway
 constexpr Item kE2EDK02[] = {{"PO(",          3,    6, Value::Trimmed,    kAlways}};
 constexpr Item kE2EDP19[] = {{"M(",           3,   35, Value::Trimmed,    kAlways}};
 constexpr Item kE2CVBAP[] = {{"\n\tM(",      17,   18, Value::Trimmed,    kAlways},
+                             // clang-format off
                              {"D(",          90,   40, Value::Trimmed,    kAlways},
                              {"O(",         573,   10, Value::Trimmed,    kWhenSet},
-                             {"O(",           1,   10, Value::Trimmed,    kWhenSet}};
-constexpr Item kE2ICIT0[] = {{"Q(",         116,   15, Value::CutAtPoint, kAlways}};
-constexpr Item kE2ICSL0[] = {{"\n\tM(",       0,   18, Value::Trimmed,    kAlways},
-                             {"TQ(",        291,   18, Value::CutAtPoint, kAlways}};
-constexpr Item kE2KOMG[]  = {{"M(",          91,   18, Value::Trimmed,    kAlways}};
-constexpr Item kE2KONP[]  = {{"P(",          64,   16, Value::Trimmed,    kAlways}};
-constexpr Item kE2KNA1M[] = {{"F(",           0,    3, Value::LeftIn3,    kAlways},
-                             {"C(",           3,   10, Value::Trimmed,    kAlways},
-                             {"PW(",        436,   10, Value::Masked,     kAlways}};
-constexpr Item kE2KNVKM[] = {{"N(",          48,   35, Value::Trimmed,    kAlways}};
-constexpr Item kE2CVBUK[] = {{"S(",           0,    3, Value::Picked,     kWhenSet, ") ", {16, 17, 19}}};
-constexpr Item kE2CVBUP[] = {{"S(",           0,    2, Value::Picked,     kWhenSet, ") ", {19, 20}}};
-constexpr Item kE2CVBRK[] = {{"PO(",        399,   20, Value::Trimmed,    kAlways}};
-constexpr Item kE2CVBRP[] = {{"\n\tM(",     256,   18, Value::Trimmed,    kAlways},
-                             {"D(",         274,   40, Value::Trimmed,    kAlways},
-                             {"O(",         222,   10, Value::Trimmed,    kAlways}};
-constexpr Item kE2CLIPS[] = {{"\n\tM(",      47,   18, Value::Trimmed,    kAlways},
-                             {"D(",         283,   40, Value::Trimmed,    kAlways},
-                             {"O(",         349,   10, Value::Trimmed,    kAlways}};
-constexpr Item kE2CVBAK[] = {{"PO(",        241,   20, Value::Trimmed,    kAlways}};
-constexpr Item kE2MBXYI[] = {{"\n\tM(",       2,   18, Value::Trimmed,    kAlways},
-                             {"Q(",         115,   15, Value::Trimmed,    kAlways},
-                             {"T(",          20,    4, Value::Trimmed,    kAlways, ")"}};
+                             // clang-format on
+                             {"O(", 1, 10, Value::Trimmed, kWhenSet}};
+constexpr Item kE2ICIT0[] = {{"Q(", 116, 15, Value::CutAtPoint, kAlways}};
+constexpr Item kE2ICSL0[] = {{"\n\tM(", 0, 18, Value::Trimmed, kAlways}, {"TQ(", 291, 18, Value::CutAtPoint, kAlways}};
+constexpr Item kE2KOMG[] = {{"M(", 91, 18, Value::Trimmed, kAlways}};
+constexpr Item kE2KONP[] = {{"P(", 64, 16, Value::Trimmed, kAlways}};
+constexpr Item kE2KNA1M[] = {{"F(", 0, 3, Value::LeftIn3, kAlways},
+                             {"C(", 3, 10, Value::Trimmed, kAlways},
+                             {"PW(", 436, 10, Value::Masked, kAlways}};
+constexpr Item kE2KNVKM[] = {{"N(", 48, 35, Value::Trimmed, kAlways}};
+constexpr Item kE2CVBUK[] = {{"S(", 0, 3, Value::Picked, kWhenSet, ") ", {16, 17, 19}}};
+constexpr Item kE2CVBUP[] = {{"S(", 0, 2, Value::Picked, kWhenSet, ") ", {19, 20}}};
+constexpr Item kE2CVBRK[] = {{"PO(", 399, 20, Value::Trimmed, kAlways}};
+constexpr Item kE2CVBRP[] = {{"\n\tM(", 256, 18, Value::Trimmed, kAlways},
+                             {"D(", 274, 40, Value::Trimmed, kAlways},
+                             {"O(", 222, 10, Value::Trimmed, kAlways}};
+constexpr Item kE2CLIPS[] = {{"\n\tM(", 47, 18, Value::Trimmed, kAlways},
+                             {"D(", 283, 40, Value::Trimmed, kAlways},
+                             {"O(", 349, 10, Value::Trimmed, kAlways}};
+constexpr Item kE2CVBAK[] = {{"PO(", 241, 20, Value::Trimmed, kAlways}};
+constexpr Item kE2MBXYI[] = {{"\n\tM(", 2, 18, Value::Trimmed, kAlways},
+                             {"Q(", 115, 15, Value::Trimmed, kAlways},
+                             {"T(", 20, 4, Value::Trimmed, kAlways, ")"}};
 
 // Tried in this order; the first name that the record begins with decides.
 // "E2KOMG" is compared on 6 characters, so E2KOMGX matches it; "E2KONP "
 // carries its space, so E2KONPX does not.
 constexpr Segment kSegments[] = {
+    // clang-format off
     // name       items     gated  offset width
     {"E2EDKA1",  kE2EDKA1},
     {"E2EDP01",  kE2EDP01},
@@ -105,6 +107,7 @@ constexpr Segment kSegments[] = {
     {"E2CLIPS",  kE2CLIPS},
     {"E2CVBAK",  kE2CVBAK},
     {"E2MBXYI",  kE2MBXYI},
+    // clang-format on
 };
 // clang-format on
 
@@ -119,9 +122,11 @@ struct ControlRecord {
 };
 // clang-format off
 constexpr ControlRecord kControlRecords[] = {
+    // clang-format off
     // id          length number    type      prefix  with MQSAPH
     {"EDI_DC40",   524,   13, 16,   39, 8,    30,     63},
     {"EDI_DC",     464,   13, 16,  423, 8,    10,     55},
+    // clang-format on
 };
 // clang-format on
 constexpr std::size_t kPrefixWithoutControlRecord = 10;
@@ -169,8 +174,7 @@ std::string valueOf(const Item& item, ByteView data) {
       return v;
     }
     case Value::Masked:
-      return copyTrimmed(data.sub(item.offset, item.width), item.width).empty() ? std::string()
-                                                                                 : std::string(kMask);
+      return copyTrimmed(data.sub(item.offset, item.width), item.width).empty() ? std::string() : std::string(kMask);
     case Value::Picked: {
       std::string picked;
       for (std::size_t k = 0; k < item.width; ++k) picked += static_cast<char>(data.at(item.picks[k]));

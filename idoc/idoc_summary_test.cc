@@ -96,6 +96,7 @@ TEST(IdocSummary, SegmentItems) {
     std::vector<Put> data;
     std::string items;
   } cases[] = {
+      // clang-format off
       // Suppressed when blank, kept when blank.
       {"E2EDKA1003", {{3, "   0000100234    "}}, "C(0000100234) "},
       {"E2EDKA1003", {}, ""},
@@ -106,10 +107,12 @@ TEST(IdocSummary, SegmentItems) {
       {"E2EDP01", {{11, ".500"}}, "\n\tQ(.500) "},
       {"E2EDP01", {}, "\n\tQ() "},
       {"E2EDP19", {{3, "MAT-4711"}}, "M(MAT-4711) "},
+      // clang-format on
       {"E2CVBAP",
        {{1, "0000000010"}, {17, "M8-BOLT"}, {90, "Hex bolt M8"}, {573, "4500017343"}},
        "\n\tM(M8-BOLT) D(Hex bolt M8) O(4500017343) O(0000000010) "},
       {"E2CVBAP", {}, "\n\tM() D() "},
+      // clang-format off
       {"E2ICIT0", {{116, "   125.500"}}, "Q(125) "},
       // E2ICSL0 only when its number at 291 is not 0.
       {"E2ICSL0", {{0, "MAT-1"}, {291, "  12.000"}}, "\n\tM(MAT-1) TQ(12) "},
@@ -144,6 +147,7 @@ TEST(IdocSummary, SegmentItems) {
       // Names that match nothing.
       {"E2EDK0", {{3, "PO-1"}}, ""},
       {"Z1CUSTOM", {{3, "PO-1"}}, ""},
+      // clang-format on
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.segment + " -> " + k.items);
@@ -153,7 +157,8 @@ TEST(IdocSummary, SegmentItems) {
 
 TEST(IdocSummary, RecordsCutShortByTheEndOfTheBody) {
   // The second record ends inside its PO field: it shows what is there.
-  std::string body = kDc40 + record("E2EDP19", 30, {{3, "MAT-1"}}) + block(30, {{0, "E2CVBAK"}}) + block(244, {{241, "PO-"}});
+  std::string body =
+      kDc40 + record("E2EDP19", 30, {{3, "MAT-1"}}) + block(30, {{0, "E2CVBAK"}}) + block(244, {{241, "PO-"}});
   EXPECT_EQ(summary(body), kDc40Items + "M(MAT-1) PO(PO-) ");
   // A record of one byte, the last of the body, is not examined; nor is a
   // body of nothing but a control record.

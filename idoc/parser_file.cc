@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-
 namespace cap {
 namespace {
 
@@ -55,33 +54,45 @@ constexpr Keyword kSectionKeywords[] = {
 };
 
 constexpr Keyword kIdocKeywords[] = {
-    {"BEGIN_GROUP", Op::BeginGroup}, {"BEGIN_SEGMENT", Op::BeginSegment}, {"NULLS", Op::Nulls},
+    {"BEGIN_GROUP", Op::BeginGroup},
+    {"BEGIN_SEGMENT", Op::BeginSegment},
+    {"NULLS", Op::Nulls},
+    // clang-format off
     {"NONULLS", Op::NoNulls},        {"TRIM", Op::Trim},                  {"NOTRIM", Op::NoTrim},
     {"END_IDOC", Op::EndIdoc},
+    // clang-format on
 };
 
 // TEXT is not known here: groups have no description.
 constexpr Keyword kGroupKeywords[] = {
-    {"BEGIN_GROUP", Op::BeginGroup}, {"BEGIN_SEGMENT", Op::BeginSegment}, {"LEVEL", Op::Level},
+    {"BEGIN_GROUP", Op::BeginGroup},
+    {"BEGIN_SEGMENT", Op::BeginSegment},
+    {"LEVEL", Op::Level},
+    // clang-format off
     {"STATUS", Op::Status},          {"LOOPMIN", Op::LoopMin},            {"LOOPMAX", Op::LoopMax},
     {"NULLS", Op::Nulls},            {"NONULLS", Op::NoNulls},            {"TRIM", Op::Trim},
     {"NOTRIM", Op::NoTrim},          {"END_GROUP", Op::EndGroup},
+    // clang-format on
 };
 
 // Segments do not nest: BEGIN_SEGMENT and BEGIN_GROUP are unknown here.
 constexpr Keyword kSegmentKeywords[] = {
+    // clang-format off
     {"BEGIN_FIELDS", Op::BeginFields}, {"TEXT", Op::Text},      {"LEVEL", Op::Level},
     {"STATUS", Op::Status},            {"LOOPMIN", Op::LoopMin}, {"LOOPMAX", Op::LoopMax},
     {"NULLS", Op::Nulls},              {"NONULLS", Op::NoNulls}, {"TRIM", Op::Trim},
     {"NOTRIM", Op::NoTrim},            {"SEGMENTTYPE", Op::Ignore}, {"END_SEGMENT", Op::EndSegment},
+    // clang-format on
 };
 
 constexpr Keyword kFieldKeywords[] = {
+    // clang-format off
     {"NAME", Op::Name},           {"TEXT", Op::Text},           {"TYPE", Op::Type},
     {"LENGTH", Op::Length},       {"NULLS", Op::Nulls},         {"NONULLS", Op::NoNulls},
     {"TRIM", Op::Trim},           {"NOTRIM", Op::NoTrim},       {"FIELD_POS", Op::Ignore},
     {"BYTE_FIRST", Op::Ignore},   {"BYTE_LAST", Op::Ignore},    {"VALUE", Op::Ignore},
     {"VALUE_TEXT", Op::Ignore},   {"VALUE_RANGE", Op::Ignore},  {"END_FIELDS", Op::EndFields},
+    // clang-format on
 };
 
 template <std::size_t N>
@@ -120,11 +131,16 @@ bool isMandatoryWord(std::string_view value) {
 
 std::int32_t withFlag(std::int32_t flags, Op op) {
   switch (op) {
-    case Op::Nulls: return flags & ~kFlagNoNulls;
-    case Op::NoNulls: return flags | kFlagNoNulls;
-    case Op::Trim: return flags | kFlagTrim;
-    case Op::NoTrim: return flags & ~kFlagTrim;
-    default: return flags;
+    case Op::Nulls:
+      return flags & ~kFlagNoNulls;
+    case Op::NoNulls:
+      return flags | kFlagNoNulls;
+    case Op::Trim:
+      return flags | kFlagTrim;
+    case Op::NoTrim:
+      return flags & ~kFlagTrim;
+    default:
+      return flags;
   }
 }
 
@@ -134,10 +150,18 @@ bool isFlagOp(Op op) { return op == Op::Nulls || op == Op::NoNulls || op == Op::
 // segments. Returns whether `op` was one of them.
 bool setNodeAttribute(NodeDef& node, Op op, std::string_view value) {
   switch (op) {
-    case Op::Level: node.level = definitionNumber(value); return true;
-    case Op::Status: node.optional = isMandatoryWord(value) ? 0 : 1; return true;
-    case Op::LoopMin: node.loopMin = definitionNumber(value); return true;
-    case Op::LoopMax: node.loopMax = definitionNumber(value); return true;
+    case Op::Level:
+      node.level = definitionNumber(value);
+      return true;
+    case Op::Status:
+      node.optional = isMandatoryWord(value) ? 0 : 1;
+      return true;
+    case Op::LoopMin:
+      node.loopMin = definitionNumber(value);
+      return true;
+    case Op::LoopMax:
+      node.loopMax = definitionNumber(value);
+      return true;
     default:
       if (!isFlagOp(op)) return false;
       node.flags = withFlag(node.flags, op);
@@ -239,8 +263,11 @@ void ParserFileReader::readSection() {
         parsed_.definitions.push_back(std::move(idoc));
         break;
       }
-      case Op::EndSection: return;
-      default: traceUnknown(); break;
+      case Op::EndSection:
+        return;
+      default:
+        traceUnknown();
+        break;
     }
   }
 }
@@ -268,7 +295,8 @@ void ParserFileReader::readIdoc(IdocDef& idoc) {
         idoc.children.push_back(std::move(child));
         break;
       }
-      case Op::EndIdoc: return;
+      case Op::EndIdoc:
+        return;
       default:
         if (isFlagOp(op)) {
           idoc.flags = withFlag(idoc.flags, op);
@@ -301,7 +329,8 @@ void ParserFileReader::readGroup(NodeDef& group, int depth) {
         group.children.push_back(std::move(child));
         break;
       }
-      case Op::EndGroup: return;
+      case Op::EndGroup:
+        return;
       default:
         if (!setNodeAttribute(group, op, split_.value)) traceUnknown();
         break;
@@ -314,10 +343,16 @@ void ParserFileReader::readSegment(NodeDef& segment) {
     if (split_.keyword.empty()) continue;
     const Op op = lookup(kSegmentKeywords, split_.keyword);
     switch (op) {
-      case Op::BeginFields: readFields(segment); break;
-      case Op::Text: segment.text = definitionText(split_.value); break;
-      case Op::Ignore: break;
-      case Op::EndSegment: return;
+      case Op::BeginFields:
+        readFields(segment);
+        break;
+      case Op::Text:
+        segment.text = definitionText(split_.value);
+        break;
+      case Op::Ignore:
+        break;
+      case Op::EndSegment:
+        return;
       default:
         if (!setNodeAttribute(segment, op, split_.value)) traceUnknown();
         break;
@@ -361,8 +396,11 @@ void ParserFileReader::readFields(NodeDef& segment) {
       case Op::NoTrim:
         if (open) field.flags = withFlag(field.flags, op);
         break;
-      case Op::Ignore: break;
-      case Op::EndFields: finishField(); return;
+      case Op::Ignore:
+        break;
+      case Op::EndFields:
+        finishField();
+        return;
       default:
         // The line as read, with its line end, and the process's line count.
         engineLog(ctx_, kLogTrace, "Unexspected function '%.*s' '%.*s' %d\n", traceLength(split_.keyword),

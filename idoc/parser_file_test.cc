@@ -3,6 +3,7 @@
 // real definition files exported from SAP systems.
 #include "idoc/parser_file.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "idoc/definition_store.h"
 #include "tests/temp_files.h"
@@ -73,6 +72,7 @@ TEST(SplitLine, KeywordAndValue) {
   } cases[] = {
       {"NAME IDOCTYP", "NAME", "IDOCTYP"},
       {"NAME=IDOCTYP", "NAME", "IDOCTYP"},
+      // clang-format off
       {"  LENGTH = 30  ", "LENGTH", "30"},
       {"\t==LENGTH\t=\t30\n", "LENGTH", "30"},
       {"TEXT a = b   ", "TEXT", "a = b"},           // inner blanks and equals signs stay
@@ -87,6 +87,7 @@ TEST(SplitLine, KeywordAndValue) {
       {"/RB04/Z1 x", "", "x"},
       {"-- x", "", "x"},
       {"NAME /RB04/Z1YP3VE1EDP01001", "NAME", "/RB04/Z1YP3VE1EDP01001"},
+      // clang-format on
   };
   // The zero byte case needs its real length.
   cases[8].line = std::string("BEGIN_IDOC ORD\0ERS", 18);
@@ -104,6 +105,7 @@ TEST(DefinitionNumber, DecimalWithSignAndClamp) {
   } cases[] = {
       {"000010", 10},
       {"30", 30},
+      // clang-format off
       {"  -5", -5},
       {"+7", 7},
       {"12abc", 12},
@@ -116,6 +118,7 @@ TEST(DefinitionNumber, DecimalWithSignAndClamp) {
       {"99999999999999999999999999", 2147483647},
       {"-2147483648", -2147483647 - 1},
       {"-9999999999", -2147483647 - 1},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(definitionNumber(c.text), c.value) << "'" << c.text << "'";
 }
@@ -361,29 +364,29 @@ TEST_F(ParserFileTest, OneFileMayHoldSeveralIdocs) {
 TEST_F(ParserFileTest, UnknownKeywordsBelowFileLevelAreTraceNotes) {
   ctx.trace = true;
   const IdocDef* def = load(
-      "BEGIN_SEGMENT_SECTION\n"            // 1
-      "EXTENSION SECTION\n"                // 2
-      "BEGIN_IDOC T\n"                     // 3
-      "EXTENSION Y04VORDERS05\n"           // 4
-      "BEGIN_SEGMENT S\n"                  // 5
-      "SEGMENTTYPE E1S\n"                  // 6
-      "QUALIFIED\n"                        // 7
-      "BEGIN_SEGMENT NESTED\n"             // 8: segments do not nest
-      "TEXT Outer text\n"                  // 9: still the outer segment
-      "BEGIN_FIELDS\n"                     // 10
-      "LENGTH 7\n"                         // 11: no field yet
-      "NAME F\n"                           // 12
-      "TYPE CHARACTER\n"                   // 13
-      "LENGTH 3\n"                         // 14
-      "FIELD_POS 0001\n"                   // 15
-      "BYTE_FIRST 1\nBYTE_LAST 3\n"        // 16, 17
+      "BEGIN_SEGMENT_SECTION\n"                   // 1
+      "EXTENSION SECTION\n"                       // 2
+      "BEGIN_IDOC T\n"                            // 3
+      "EXTENSION Y04VORDERS05\n"                  // 4
+      "BEGIN_SEGMENT S\n"                         // 5
+      "SEGMENTTYPE E1S\n"                         // 6
+      "QUALIFIED\n"                               // 7
+      "BEGIN_SEGMENT NESTED\n"                    // 8: segments do not nest
+      "TEXT Outer text\n"                         // 9: still the outer segment
+      "BEGIN_FIELDS\n"                            // 10
+      "LENGTH 7\n"                                // 11: no field yet
+      "NAME F\n"                                  // 12
+      "TYPE CHARACTER\n"                          // 13
+      "LENGTH 3\n"                                // 14
+      "FIELD_POS 0001\n"                          // 15
+      "BYTE_FIRST 1\nBYTE_LAST 3\n"               // 16, 17
       "VALUE X\nVALUE_TEXT x\nVALUE_RANGE 1 2\n"  // 18-20
-      "CHARACTER_FIRST  000001 \r\n"       // 21
-      "END_FIELDS\n"                       // 22
-      "END_SEGMENT\n"                      // 23: ends S
-      "LOOPMAX 3\n"                        // 24: IDoc level does not know it
-      "END_SEGMENT\n"                      // 25
-      "END_IDOC\n",                        // 26
+      "CHARACTER_FIRST  000001 \r\n"              // 21
+      "END_FIELDS\n"                              // 22
+      "END_SEGMENT\n"                             // 23: ends S
+      "LOOPMAX 3\n"                               // 24: IDoc level does not know it
+      "END_SEGMENT\n"                             // 25
+      "END_IDOC\n",                               // 26
       "T");
   EXPECT_EQ(dump(def),
             "IDOC T flags=0\n"
@@ -404,12 +407,15 @@ TEST_F(ParserFileTest, LongLinesAreReadInPiecesAndLongTextsCut) {
   ctx.trace = true;
   const std::string longName(300, 'N');
   const std::string longText = "TEXT " + std::string(4090, 'x') + std::string(905, 'y') + "\n";  // 5000 + LF
-  const std::string exactPiece = "TEXT " + std::string(4090, 'z') + "\n";                         // 4095 + LF
-  const IdocDef* def = load("BEGIN_SEGMENT_SECTION\n"
-                            "BEGIN_IDOC " + longName + "\n"
-                            "BEGIN_SEGMENT S\n" +
-                                longText + exactPiece + "END_SEGMENT\n",
-                            longName.substr(0, 255));
+  const std::string exactPiece = "TEXT " + std::string(4090, 'z') + "\n";                        // 4095 + LF
+  const IdocDef* def = load(
+      "BEGIN_SEGMENT_SECTION\n"
+      "BEGIN_IDOC " +
+          longName +
+          "\n"
+          "BEGIN_SEGMENT S\n" +
+          longText + exactPiece + "END_SEGMENT\n",
+      longName.substr(0, 255));
   ASSERT_NE(def, nullptr);
   EXPECT_EQ(def->name, std::string(255, 'N'));
   ASSERT_EQ(def->children.size(), 1u);
@@ -475,8 +481,22 @@ TEST(ParserFileCorpus, RealExportsLoad) {
     std::vector<std::string> topLevelGroups;
   } cases[] = {
       {"delfor02.txt", "DELFOR02", "DELFOR02", 2, 2, 11, 0, {"E2EDK09003"}},
-      {"orders05.txt", "ORDERS05", "ORDERS05", 17, 12, 58, 5, {"E2EDKA1003", "E2EDKT1002", "E2EDP01011", "E2CUCFG003", "E2EDL37006"}},
-      {"y04vorders05.txt", "Y04VORDERS05", "ORDERS05", 17, 12, 59, 5, {"E2EDKA1003", "E2EDKT1002", "E2EDP01011", "E2CUCFG003", "E2EDL37006"}},
+      {"orders05.txt",
+       "ORDERS05",
+       "ORDERS05",
+       17,
+       12,
+       58,
+       5,
+       {"E2EDKA1003", "E2EDKT1002", "E2EDP01011", "E2CUCFG003", "E2EDL37006"}},
+      {"y04vorders05.txt",
+       "Y04VORDERS05",
+       "ORDERS05",
+       17,
+       12,
+       59,
+       5,
+       {"E2EDKA1003", "E2EDKT1002", "E2EDP01011", "E2CUCFG003", "E2EDL37006"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

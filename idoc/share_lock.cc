@@ -24,8 +24,8 @@ constexpr std::chrono::milliseconds kLockPoll{10};
 struct ShareLock::State {
   std::chrono::milliseconds wait{};
   platform::FileHandle file;  // the open lock file, invalid while none could be had
-  int depth = 0;      // lock requests not yet released in this process
-  bool held = false;  // this process holds the file lock
+  int depth = 0;              // lock requests not yet released in this process
+  bool held = false;          // this process holds the file lock
 };
 
 ShareLock::ShareLock(std::chrono::milliseconds wait) : state_(std::make_unique<State>()) { state_->wait = wait; }

@@ -4,12 +4,13 @@
 // opened again (recovery) and checked: a unit of work took effect whole or
 // not at all (whole when its MQCMIT had answered OK), no message is lost,
 // none is made up, and recovery leaves no record or work directory behind.
+#include "platform/crash_points.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,7 +25,6 @@
 #include "capture/capture_file.h"
 #include "localqm/test_session.h"
 #include "mq/mqmd.h"
-#include "platform/crash_points.h"
 #include "tests/temp_files.h"
 #include "tests/test_files.h"
 
@@ -189,10 +189,10 @@ std::string allOrNothing(const Contents& before, const Contents& after, const st
       if (!(mask & (1u << u))) continue;
       for (const auto& [queue, taken] : units[u].takes) {
         std::vector<std::string>& q = want[queue];
-        q.erase(std::remove_if(q.begin(), q.end(), [&](const std::string& b) { return taken.count(b) > 0; }),
-                q.end());
+        q.erase(std::remove_if(q.begin(), q.end(), [&](const std::string& b) { return taken.count(b) > 0; }), q.end());
       }
-      for (const auto& [queue, added] : units[u].adds) want[queue].insert(want[queue].end(), added.begin(), added.end());
+      for (const auto& [queue, added] : units[u].adds)
+        want[queue].insert(want[queue].end(), added.begin(), added.end());
     }
     if (want == after) return std::string();
   }

@@ -27,7 +27,8 @@ TEST_F(Explain, HintsNameTheDirectoryLookedFor) {
   };
   const Case cases[] = {
       {MQRC_UNKNOWN_OBJECT_NAME, "", "ORDERS.IN", "no queue directory /srv/qm/QM1/ORDERS.IN; create it with mkdir"},
-      {MQRC_UNKNOWN_OBJECT_NAME, "QM2  ", "ORDERS.IN   ", "no queue directory /srv/qm/QM2/ORDERS.IN; create it with mkdir"},
+      {MQRC_UNKNOWN_OBJECT_NAME, "QM2  ", "ORDERS.IN   ",
+       "no queue directory /srv/qm/QM2/ORDERS.IN; create it with mkdir"},
       {MQRC_UNKNOWN_OBJECT_NAME, "   ", std::string(50, 'Q'),
        "no queue directory /srv/qm/QM1/" + std::string(48, 'Q') + "; create it with mkdir"},
       {MQRC_UNKNOWN_OBJECT_NAME, "", ".hidden",

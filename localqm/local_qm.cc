@@ -49,8 +49,8 @@ void connx(MQCHAR* name, MQCNO* cnop, MQHCONN* hconn, MQLONG* cc, MQLONG* rc) {
   answer(cc, rc, [&] {
     auto cno = readStruct<MQCNO>(cnop, MQCNO_STRUC_ID, kCnoLengths, 1);
     if (!cno) return failed(MQRC_CNO_ERROR);
-    MQLONG share = cno->value.Options &
-                   (MQCNO_HANDLE_SHARE_NONE | MQCNO_HANDLE_SHARE_BLOCK | MQCNO_HANDLE_SHARE_NO_BLOCK);
+    MQLONG share =
+        cno->value.Options & (MQCNO_HANDLE_SHARE_NONE | MQCNO_HANDLE_SHARE_BLOCK | MQCNO_HANDLE_SHARE_NO_BLOCK);
     if (share & (share - 1)) return failed(MQRC_OPTIONS_ERROR);
     bool shared = share == MQCNO_HANDLE_SHARE_BLOCK || share == MQCNO_HANDLE_SHARE_NO_BLOCK;
     MQHCONN h = MQHC_UNUSABLE_HCONN;
@@ -124,8 +124,8 @@ void put1(MQHCONN hconn, void* od, void* md, void* pmop, MQLONG length, void* bu
   });
 }
 
-void get(MQHCONN hconn, MQHOBJ hobj, void* md, void* gmo, MQLONG length, void* buffer, MQLONG* dataLength,
-         MQLONG* cc, MQLONG* rc) {
+void get(MQHCONN hconn, MQHOBJ hobj, void* md, void* gmo, MQLONG length, void* buffer, MQLONG* dataLength, MQLONG* cc,
+         MQLONG* rc) {
   if (dataLength) *dataLength = 0;
   answer(cc, rc, [&] {
     Call call(hconn);

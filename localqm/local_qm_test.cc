@@ -11,17 +11,17 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "localqm/select_api.h"
-#include "mqi/mq_api.h"
 #include "localqm/queue_store.h"
+#include "localqm/select_api.h"
 #include "localqm/test_session.h"
+#include "mqi/mq_api.h"
 #include "platform/crash_points.h"
 #include "tests/sanitizers.h"
 #include "tests/temp_files.h"
@@ -601,9 +601,7 @@ TEST_F(LocalQm, PutOneOpensPutsAndCloses) {
 
 TEST_F(LocalQm, AFileLargerThanTheLargestMessageIsLeftAlone) {
   // A sparse file: its length says 101 MiB, nothing is read to find out.
-  {
-    std::ofstream big(queueDir() / "a.CAP");
-  }
+  { std::ofstream big(queueDir() / "a.CAP"); }
   stdfs::resize_file(queueDir() / "a.CAP", 101u << 20);
   std::ofstream(queueDir() / "b.CAP") << "small";
   Session s;

@@ -77,8 +77,7 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
   // one it takes.
   const bool claimFirst = !r.browse && !r.msgId && !r.correlId;
   std::optional<std::string> position = after;
-  for (auto it = r.underCursor ? q.names.find(*under) : next(position); it != q.names.end();
-       it = next(position)) {
+  for (auto it = r.underCursor ? q.names.find(*under) : next(position); it != q.names.end(); it = next(position)) {
     if (r.underCursor && position) return Found::Nothing;  // only the one under the cursor
     std::string name = *it;
     position = name;
@@ -232,8 +231,8 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   ByteView stored = mdView(message.parts.md);
   stored.sub(8, mdIn->length - 8).copyTo(static_cast<std::uint8_t*>(mdp) + 8, mdIn->length - 8);
   std::size_t bodyLength = message.parts.body.size();
-  std::size_t copied = message.parts.body.view().copyTo(static_cast<std::uint8_t*>(buffer),
-                                                        static_cast<std::size_t>(bufferLength));
+  std::size_t copied =
+      message.parts.body.view().copyTo(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(bufferLength));
   *dataLength = static_cast<MQLONG>(bodyLength);
   MQCHAR resolved[kNameLength];
   blankName(resolved, obj.queue->name);

@@ -20,7 +20,9 @@ void fillText(Mqmd& d, const MdField& f, const std::string& text, char pad) {
     d[f.offset + i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : pad);
 }
 
-std::string twoDigits(int v) { return std::string(1, static_cast<char>('0' + v / 10 % 10)) + static_cast<char>('0' + v % 10); }
+std::string twoDigits(int v) {
+  return std::string(1, static_cast<char>('0' + v / 10 % 10)) + static_cast<char>('0' + v % 10);
+}
 
 }  // namespace
 
@@ -79,8 +81,8 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
     } else {
       fs::UtcNow t = fs::utcNow();
       fillText(d, mdField("PutDate"), std::to_string(t.year) + twoDigits(t.month) + twoDigits(t.day), ' ');
-      fillText(d, mdField("PutTime"), twoDigits(t.hour) + twoDigits(t.minute) + twoDigits(t.second) + twoDigits(t.hundredths),
-               ' ');
+      fillText(d, mdField("PutTime"),
+               twoDigits(t.hour) + twoDigits(t.minute) + twoDigits(t.second) + twoDigits(t.hundredths), ' ');
     }
     fillText(d, mdField("ApplOriginData"), std::string(), ' ');
     // The context the queue manager set is returned in the caller's MQMD.

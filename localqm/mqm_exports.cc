@@ -25,14 +25,14 @@ MQ_EXPORT void MQPUT1(MQHCONN hconn, void* od, void* md, void* pmo, MQLONG lengt
                       MQLONG* rc) {
   lq::put1(hconn, od, md, pmo, length, buffer, cc, rc);
 }
-MQ_EXPORT void MQGET(MQHCONN hconn, MQHOBJ hobj, void* md, void* gmo, MQLONG length, void* buffer,
-                     MQLONG* dataLength, MQLONG* cc, MQLONG* rc) {
+MQ_EXPORT void MQGET(MQHCONN hconn, MQHOBJ hobj, void* md, void* gmo, MQLONG length, void* buffer, MQLONG* dataLength,
+                     MQLONG* cc, MQLONG* rc) {
   lq::get(hconn, hobj, md, gmo, length, buffer, dataLength, cc, rc);
 }
 MQ_EXPORT void MQCMIT(MQHCONN hconn, MQLONG* cc, MQLONG* rc) { lq::cmit(hconn, cc, rc); }
 MQ_EXPORT void MQBACK(MQHCONN hconn, MQLONG* cc, MQLONG* rc) { lq::back(hconn, cc, rc); }
-MQ_EXPORT void MQINQ(MQHCONN hconn, MQHOBJ hobj, MQLONG selectorCount, MQLONG* selectors, MQLONG intCount,
-                     MQLONG* ints, MQLONG charLength, MQCHAR* chars, MQLONG* cc, MQLONG* rc) {
+MQ_EXPORT void MQINQ(MQHCONN hconn, MQHOBJ hobj, MQLONG selectorCount, MQLONG* selectors, MQLONG intCount, MQLONG* ints,
+                     MQLONG charLength, MQCHAR* chars, MQLONG* cc, MQLONG* rc) {
   lq::inq(hconn, hobj, selectorCount, selectors, intCount, ints, charLength, chars, cc, rc);
 }
 MQ_EXPORT void MQSTAT(MQHCONN hconn, MQLONG type, void* status, MQLONG* cc, MQLONG* rc) {

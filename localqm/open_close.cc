@@ -18,8 +18,8 @@ Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj) {
   if (od->value.ObjectType != MQOT_Q) return failed(MQRC_OBJECT_TYPE_ERROR);
   MQLONG inputs = options & (MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE);
   if (inputs & (inputs - 1)) return failed(MQRC_OPTIONS_ERROR);
-  if (!(options & (MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE | MQOO_BROWSE | MQOO_OUTPUT |
-                   MQOO_INQUIRE)))
+  if (!(options &
+        (MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE)))
     return failed(MQRC_OPTIONS_ERROR);
   std::string qm = mqName(od->value.ObjectQMgrName);
   if (!qm.empty() && qm != c.qmName) return failed(MQRC_UNKNOWN_REMOTE_Q_MGR);
@@ -61,8 +61,8 @@ Result closeObject(Connection& c, MQHOBJ h) {
   return {};
 }
 
-Result inquire(Connection& c, ObjectState& obj, MQLONG selectorCount, MQLONG* selectors, MQLONG intCount,
-               MQLONG* ints, MQLONG charLength, MQCHAR* chars) {
+Result inquire(Connection& c, ObjectState& obj, MQLONG selectorCount, MQLONG* selectors, MQLONG intCount, MQLONG* ints,
+               MQLONG charLength, MQCHAR* chars) {
   if (!(obj.options & MQOO_INQUIRE)) return failed(MQRC_NOT_OPEN_FOR_INQUIRE);
   if (selectorCount < 0 || (selectorCount > 0 && !selectors)) return failed(MQRC_SELECTOR_ERROR);
   for (MQLONG i = 0; i < selectorCount; ++i) {

@@ -101,8 +101,7 @@ platform::Status claim(QueueState& q, const std::string& owner, const std::strin
 platform::Status restore(QueueState& q, const std::string& from, const std::string& name);
 // A claimed message given back by a unit that did not complete: its
 // BackoutCount raised, then restored.
-platform::Status giveBack(QueueState& q, const std::string& from, const std::string& name,
-                          const std::string& scratch);
+platform::Status giveBack(QueueState& q, const std::string& from, const std::string& name, const std::string& scratch);
 // Raises the BackoutCount of a message file that nobody else can see. A
 // file without a descriptor is given the default one, through the
 // scratch file (synced, then renamed over it).

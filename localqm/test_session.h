@@ -47,11 +47,11 @@ struct Session {
     MQMD md = mdIn ? *mdIn : mqi::defaultMd();
     MQPMO pmo = mqi::defaultPmo();
     pmo.Options = pmoOptions;
-    localqm::put(h, o, mdIn ? mdIn : &md, &pmo, static_cast<MQLONG>(body.size()), const_cast<char*>(body.data()),
-                 &cc, &rc);
+    localqm::put(h, o, mdIn ? mdIn : &md, &pmo, static_cast<MQLONG>(body.size()), const_cast<char*>(body.data()), &cc,
+                 &rc);
   }
-  Got get(MQHOBJ o, MQLONG gmoOptions = 0, MQLONG wait = 0, MQLONG bufferLength = 1000,
-          const MQMD* mdIn = nullptr, MQGMO* gmoIn = nullptr) {
+  Got get(MQHOBJ o, MQLONG gmoOptions = 0, MQLONG wait = 0, MQLONG bufferLength = 1000, const MQMD* mdIn = nullptr,
+          MQGMO* gmoIn = nullptr) {
     Got g;
     g.md = mdIn ? *mdIn : mqi::defaultMd();
     g.md.Version = MQMD_VERSION_2;

@@ -131,8 +131,7 @@ fs::Status readRecord(const std::string& path, UnitRecord& record) {
   return fs::Status();
 }
 
-fs::Status carryOut(const std::string& qmDir, const std::string& owner, const UnitRecord& record,
-                    QueueMap& queues) {
+fs::Status carryOut(const std::string& qmDir, const std::string& owner, const UnitRecord& record, QueueMap& queues) {
   auto queueNamed = [&](const std::string& name) -> QueueState& {
     std::shared_ptr<QueueState>& q = queues[name];
     if (!q) {

@@ -12,10 +12,12 @@ constexpr std::size_t kVersionOffset = 4;
 constexpr std::size_t kStrucLengthOffset = 8;  // MQMDE
 
 constexpr EnvelopeKind kEnvelopes[] = {
+    // clang-format off
     // StrucId  heading                             version length       StrucLength fields      MsgDesc
     {"DLH ",    "MQDLH  dead-letter header",        1,      kDlhLength,  false,      kDlhFields, false},
     {"XQH ",    "MQXQH  transmission-queue header", 1,      kXqhLength,  false,      kXqhFields, true},
     {"MDE ",    "MQMDE  descriptor extension",      2,      kMdeLength,  true,       kMdeFields, false},
+    // clang-format on
 };
 
 constexpr const EnvelopeKind& kDeadLetter = kEnvelopes[0];

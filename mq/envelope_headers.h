@@ -38,6 +38,7 @@ inline constexpr std::uint32_t kXqhLength = 428;
 inline constexpr std::uint32_t kMdeLength = 72;  // version 2, the only one
 
 inline constexpr MdField kDlhFields[] = {
+    // clang-format off
     // name               off  wid  kind            dump             hex
     {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
     {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
@@ -51,22 +52,26 @@ inline constexpr MdField kDlhFields[] = {
     {"PutApplName",       128,  28, MdKind::Chars, MdShow::Right,   false},
     {"PutDate",           156,   8, MdKind::Chars, MdShow::Right,   false},
     {"PutTime",           164,   8, MdKind::Chars, MdShow::Right,   false},
+    // clang-format on
 };
 static_assert(mdTilesExactly(kDlhFields, kDlhLength), "the MQDLH table must cover 172 bytes");
 
 // The MQXQH up to its MsgDesc, which follows at offset 104.
 inline constexpr MdField kXqhFields[] = {
+    // clang-format off
     // name               off  wid  kind            dump             hex
     {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
     {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
     {"RemoteQName",         8,  48, MdKind::Chars, MdShow::Right,   false},
     {"RemoteQMgrName",     56,  48, MdKind::Chars, MdShow::Right,   false},
+    // clang-format on
 };
 inline constexpr std::uint32_t kXqhMsgDescOffset = 104;
 static_assert(mdTilesExactly(kXqhFields, kXqhMsgDescOffset), "the MQXQH table must cover the bytes before MsgDesc");
 static_assert(kXqhMsgDescOffset + kMqmdV1Length == kXqhLength, "MsgDesc is a version-1 MQMD and ends the MQXQH");
 
 inline constexpr MdField kMdeFields[] = {
+    // clang-format off
     // name               off  wid  kind            dump             hex
     {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
     {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
@@ -80,6 +85,7 @@ inline constexpr MdField kMdeFields[] = {
     {"Offset",             60,   4, MdKind::Int,   MdShow::Decimal, false},
     {"MsgFlags",           64,   4, MdKind::Int,   MdShow::Decimal, false},
     {"OriginalLength",     68,   4, MdKind::Int,   MdShow::Decimal, false},
+    // clang-format on
 };
 static_assert(mdTilesExactly(kMdeFields, kMdeLength), "the MQMDE table must cover 72 bytes");
 
@@ -91,7 +97,7 @@ struct EnvelopeKind {
   std::uint32_t length;  // the fixed length, or the least StrucLength
   bool strucLength;      // its own StrucLength word says how long it is
   std::span<const MdField> fields;
-  bool msgDesc;          // a version-1 MQMD follows its fields (MQXQH)
+  bool msgDesc;  // a version-1 MQMD follows its fields (MQXQH)
 };
 
 // The kind of the header at the front of `bytes`, by its StrucId, or null.

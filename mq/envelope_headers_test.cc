@@ -18,9 +18,8 @@ using testing::CapturedReport;
 // Encoding and PutApplType as the integers that must come out repaired.
 std::string dlhHex(const char* order, long reason) {
   std::string o(order);
-  return "\"DLH \" " + o + ":1 " + o + ":" + std::to_string(reason) +
-         " \"ORDERS.IN\" 20*39 \"QM1\" 20*45 " + o + ":273 " + o + ":1208 \"MQSTR   \" " + o +
-         ":6 \"feeder\" 20*22 \"20261215\" \"08150000\"";
+  return "\"DLH \" " + o + ":1 " + o + ":" + std::to_string(reason) + " \"ORDERS.IN\" 20*39 \"QM1\" 20*45 " + o +
+         ":273 " + o + ":1208 \"MQSTR   \" " + o + ":6 \"feeder\" 20*22 \"20261215\" \"08150000\"";
 }
 
 // Byte order, length and the cases whose length cannot be right.
@@ -37,12 +36,14 @@ TEST(EnvelopeHeaders, RepairTable) {
       {"an MQDLH cut one byte short", "\"DLH \" le32:1 le32:2085 20*159", 0},
       {"an MQDLH of version 2", "\"DLH \" le32:2 00*164", 0},
       {"an MQXQH with its MsgDesc", "\"XQH \" le32:1 20*96 " + md1, 428},
+      // clang-format off
       {"an MQXQH that ends inside its MsgDesc", "\"XQH \" le32:1 20*96 \"MD  \" 00*100", 0},
       {"an MQMDE of 72 bytes", "\"MDE \" le32:2 le32:72 00*60", 72},
       {"an MQMDE whose StrucLength says 80, with the bytes there", "\"MDE \" be32:2 be32:80 00*68", 80},
       {"an MQMDE whose StrucLength is shorter than its fields", "\"MDE \" le32:2 le32:71 00*60", 0},
       {"an MQMDE whose StrucLength runs past the message", "\"MDE \" le32:2 le32:200 00*60", 0},
       {"an MQMDE whose StrucLength is negative", "\"MDE \" le32:2 le32:-72 00*60", 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -78,7 +79,8 @@ TEST(EnvelopeHeaders, ABigEndianTransmissionHeaderHasItsMsgDescRepairedToo) {
   std::vector<std::uint8_t> le = make("le32");
   std::vector<std::uint8_t> be = make("be32");
   ASSERT_EQ(le.size(), kXqhLength);
-  EXPECT_EQ(repairEnvelope(MutableBytes(be.data(), be.size()), *envelopeAt(ByteView(be.data(), be.size()))), kXqhLength);
+  EXPECT_EQ(repairEnvelope(MutableBytes(be.data(), be.size()), *envelopeAt(ByteView(be.data(), be.size()))),
+            kXqhLength);
   EXPECT_EQ(be, le);
 }
 
@@ -90,7 +92,8 @@ TEST(EnvelopeHeaders, TheDeadLetterLine) {
   const Case cases[] = {
       {dlhHex("le32", 2085),
        "Dead-letter reason 2085 MQRC_UNKNOWN_OBJECT_NAME: destination queue ORDERS.IN at queue manager QM1\n"},
-      {dlhHex("le32", 258), "Dead-letter reason 258 MQFB_EXPIRATION: destination queue ORDERS.IN at queue manager QM1\n"},
+      {dlhHex("le32", 258),
+       "Dead-letter reason 258 MQFB_EXPIRATION: destination queue ORDERS.IN at queue manager QM1\n"},
       {dlhHex("le32", -5), "Dead-letter reason -5 (no name): destination queue ORDERS.IN at queue manager QM1\n"},
       // Names end at a zero byte or at trailing blanks; blanks inside stay.
       {"\"DLH \" le32:1 le32:2053 \"MY QUEUE\" 00 \"x\" 20*38 20*48 00*64",
@@ -119,9 +122,11 @@ TEST(ReasonNames, PublishedNamesOfBothKinds) {
       {258, nullptr, "MQFB_EXPIRATION", "MQFB_EXPIRATION"},
       {265, nullptr, "MQFB_APPL_CANNOT_BE_STARTED", "MQFB_APPL_CANNOT_BE_STARTED"},
       {65536, nullptr, "MQFB_APPL_FIRST", "MQFB_APPL_FIRST"},
+      // clang-format off
       {350, nullptr, nullptr, "(no name)"},  // inside the IMS range, not a bound
       {2015, nullptr, nullptr, "(no name)"},  // a gap in the reason codes
       {-1, nullptr, nullptr, "(no name)"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

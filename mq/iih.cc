@@ -20,11 +20,12 @@
 //   81      1    CommitMode
 //   82      1    SecurityScope
 //   83      1    Reserved
+#include "mq/iih.h"
+
 #include <cstdint>
 
 #include "base/field_printer.h"
 #include "base/record_layout.h"
-#include "mq/iih.h"
 #include "mq/mq_headers.h"
 
 namespace cap {

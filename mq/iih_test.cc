@@ -1,10 +1,11 @@
+#include "mq/iih.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "mq/iih.h"
 #include "tests/hex_text.h"
 #include "tests/report_fixture.h"
 
@@ -33,7 +34,8 @@ std::string iihHex(const std::string& authenticator, const std::string& tranInst
     "        "          # LTermOverride: blank
     "MAP1    "          # MFSMapName
     "MQIMSVS "          # ReplyToFormat
-  )" + authenticator + "\n" + tranInstanceId + R"(
+  )" + authenticator +
+         "\n" + tranInstanceId + R"(
     c3 31 20 00         # TranState, CommitMode, SecurityScope, Reserved
   )";
 }
@@ -47,23 +49,23 @@ TEST(IIH, PrintsEveryFieldUnderItsHeadingInADetailedReport) {
   ASSERT_EQ(header.size(), 84u);
   printIIH(c.report, viewOf(header));
   EXPECT_EQ(c.out.text,
-            kHeading +                                                                       //
-                fieldLine("StructId", "IIH ", " Structure identifier") +                          //
-                fieldLine("Version", "2", " Structure version number") +                          //
+            kHeading +                                                    //
+                fieldLine("StructId", "IIH ", " Structure identifier") +  //
+                fieldLine("Version", "2", " Structure version number") +  //
                 fieldLine("StrucLength", "84", " Length of MQIIH structure and associated option data ") +
-                fieldLine("Encoding", "0x0111", " Reserved ") +                                   //
-                fieldLine("CodedCharSetId", "0x00000333", " Reserved ") +                         //
-                fieldLine("Format", "MQIMSVS ", " MQ format name ") +                             //
-                fieldLine("Flags", "0x0000", " Reserved ") +                                      //
-                fieldLine("LTermOverride", "", " Logical terminal override ") +                   //
-                fieldLine("MFSMapName", "MAP1    ", " Message format services map name ") +       //
-                fieldLine("ReplyToFormat", "MQIMSVS ", " MQ format name of reply message ") +     //
-                fieldLine("Authenticator", "********", " RACF password or passticket ") +         //
-                fieldLine("TranInstanceId", "", " Transaction instance identifier ") +            //
-                fieldLine("", "0x" + std::string(23, '0'), "") +                                  //
-                fieldLine("TranState", "0xc3", " Transaction state ") +                           //
-                fieldLine("CommitMode", "0x31", " Commit mode ") +                                //
-                fieldLine("SecurityScope", "0x20", " Security scope ") +                          //
+                fieldLine("Encoding", "0x0111", " Reserved ") +                                //
+                fieldLine("CodedCharSetId", "0x00000333", " Reserved ") +                      //
+                fieldLine("Format", "MQIMSVS ", " MQ format name ") +                          //
+                fieldLine("Flags", "0x0000", " Reserved ") +                                   //
+                fieldLine("LTermOverride", "", " Logical terminal override ") +                //
+                fieldLine("MFSMapName", "MAP1    ", " Message format services map name ") +    //
+                fieldLine("ReplyToFormat", "MQIMSVS ", " MQ format name of reply message ") +  //
+                fieldLine("Authenticator", "********", " RACF password or passticket ") +      //
+                fieldLine("TranInstanceId", "", " Transaction instance identifier ") +         //
+                fieldLine("", "0x" + std::string(23, '0'), "") +                               //
+                fieldLine("TranState", "0xc3", " Transaction state ") +                        //
+                fieldLine("CommitMode", "0x31", " Commit mode ") +                             //
+                fieldLine("SecurityScope", "0x20", " Security scope ") +                       //
                 fieldLine("Reserved", "0x00", " Reserved "));
   EXPECT_EQ(c.console.text, "");
   EXPECT_EQ(c.error.text, "");
@@ -81,10 +83,12 @@ TEST(IIH, AuthenticatorIsNeverShown) {
     const char* hex;
     const char* shown;
   } cases[] = {
+      // clang-format off
       {R"("        ")", ""},          // all spaces: no value
       {R"("PASSWORD")", "********"},  //
       {R"("       x")", "********"},  // one character is enough
       {"00*8", "********"},           // zero bytes are not spaces
+      // clang-format on
   };
   for (const Case& k : cases) {
     CapturedReport c;
@@ -92,7 +96,8 @@ TEST(IIH, AuthenticatorIsNeverShown) {
     std::vector<std::uint8_t> header = bytesFromHex(iihHex(k.hex, "00*16"));
     printIIH(c.report, viewOf(header));
     EXPECT_NE(c.out.text.find(fieldLine("Authenticator", k.shown, " RACF password or passticket ")), std::string::npos)
-        << k.hex << "\n" << c.out.text;
+        << k.hex << "\n"
+        << c.out.text;
     EXPECT_EQ(c.out.text.find("PASSWORD"), std::string::npos);
     EXPECT_EQ(c.out.text.find("      x"), std::string::npos);
   }
@@ -106,8 +111,10 @@ TEST(IIH, TranInstanceIdAsTextThenAsTwentyThreeHexDigits) {
   } cases[] = {
       {"00*16", "", "0x00000000000000000000000"},
       {R"("ABCDEFGHIJKLMNOP")", "ABCDEFGHIJKLMNOP", "0x4142434445464748494a4b4"},
+      // clang-format off
       {R"("AB\0DEFGHIJKLMNOP")", "AB", "0x4142004445464748494a4b4"},  // text ends at the zero byte
       {"ff*16", "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", "0xfffffffffffffffffffffff"},
+      // clang-format on
   };
   for (const Case& k : cases) {
     CapturedReport c;
@@ -127,8 +134,9 @@ TEST(IIH, HeaderCutShortShowsNoValueForTheMissingBytes) {
   CapturedReport c;
   c.report.detailed = true;
   printIIH(c.report, viewOf(cut));
-  std::string tail = fieldLine("TranState", "0xc3", " Transaction state ") + fieldLine("CommitMode", "", " Commit mode ") +
-                     fieldLine("SecurityScope", "", " Security scope ") + fieldLine("Reserved", "", " Reserved ");
+  std::string tail = fieldLine("TranState", "0xc3", " Transaction state ") +
+                     fieldLine("CommitMode", "", " Commit mode ") + fieldLine("SecurityScope", "", " Security scope ") +
+                     fieldLine("Reserved", "", " Reserved ");
   ASSERT_GE(c.out.text.size(), tail.size());
   EXPECT_EQ(c.out.text.substr(c.out.text.size() - tail.size()), tail);
 }

@@ -32,6 +32,7 @@ inline constexpr std::uint32_t kRfhV2FixedLength = 36;  // and NameValueCCSID
 inline constexpr std::uint32_t kIihLength = 84;         // MQIIH
 
 inline constexpr FieldRow kRfhRows[] = {
+    // clang-format off
     // name              offset width show           suffix
     {"StructId",              0,  4, Show::Text,    " Structure identifier"},
     {"Version",               4,  4, Show::Dec32,   " Structure version number"},
@@ -41,10 +42,12 @@ inline constexpr FieldRow kRfhRows[] = {
     {"Format",               20,  8, Show::Text,    " Format name of the data following the MQRFH"},
     {"Flags",                28,  4, Show::Hex32w4, " General flags"},
     {"NameValueCCSID",       32,  4, Show::Hex32w8, " Character set identifier of NameValueData"},
+    // clang-format on
 };
 static_assert(tilesExactly(kRfhRows, kRfhV2FixedLength));
 
 inline constexpr FieldRow kIihRows[] = {
+    // clang-format off
     // name             offset width show           suffix
     {"StructId",            0,  4, Show::Text,     " Structure identifier"},
     {"Version",             4,  4, Show::Dec32,    " Structure version number"},
@@ -63,6 +66,7 @@ inline constexpr FieldRow kIihRows[] = {
     {"CommitMode",         81,  1, Show::Hex8,     " Commit mode "},
     {"SecurityScope",      82,  1, Show::Hex8,     " Security scope "},
     {"Reserved",           83,  1, Show::Hex8,     " Reserved "},
+    // clang-format on
 };
 static_assert(tilesExactly(kIihRows, kIihLength));
 

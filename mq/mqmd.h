@@ -36,6 +36,7 @@ struct MdField {
 };
 
 inline constexpr MdField kMqmdFields[] = {
+    // clang-format off
     // name               off  wid  kind            dump             hex
     {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
     {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
@@ -66,6 +67,7 @@ inline constexpr MdField kMqmdFields[] = {
     {"Offset",            352,   4, MdKind::Int,   MdShow::Decimal, false},
     {"MsgFlags",          356,   4, MdKind::Int,   MdShow::Decimal, false},
     {"OriginalLength",    360,   4, MdKind::Int,   MdShow::Decimal, false},
+    // clang-format on
 };
 
 // Whether `fields` start at 0, follow one another without gaps and add up
@@ -84,7 +86,8 @@ static_assert(mdTilesExactly(kMqmdFields, kMqmdLength), "the MQMD table must cov
 // A version-1 MQMD is the first 324 bytes: the fields up to ApplOriginData.
 constexpr std::size_t kMqmdV1Length = 324;
 constexpr std::size_t kMqmdV1FieldCount = 24;
-inline constexpr std::span<const MdField> kMqmdV1Fields = std::span<const MdField>(kMqmdFields).first(kMqmdV1FieldCount);
+inline constexpr std::span<const MdField> kMqmdV1Fields =
+    std::span<const MdField>(kMqmdFields).first(kMqmdV1FieldCount);
 static_assert(mdTilesExactly(kMqmdV1Fields, kMqmdV1Length), "the version-1 MQMD fields must cover 324 bytes");
 
 consteval const MdField& mdField(std::string_view name) {
@@ -118,7 +121,7 @@ inline ByteView mdBytes(const Mqmd& m, const MdField& f) { return mdView(m).sub(
 inline std::int32_t mdInt(const Mqmd& m, const MdField& f) { return mdView(m).i32le(f.offset); }
 void mdSetInt(Mqmd& m, const MdField& f, std::int32_t value);
 void mdSetChars(Mqmd& m, const MdField& f, std::string_view text);  // padded with zero bytes
-void mdSetBytes(Mqmd& m, const MdField& f, ByteView bytes);        // padded with zero bytes
+void mdSetBytes(Mqmd& m, const MdField& f, ByteView bytes);         // padded with zero bytes
 
 // MQ's published default descriptor: StrucId "MD  ", Version 1, MsgType 8,
 // Expiry -1, Encoding 546, Format eight spaces, Priority -1, Persistence 2,

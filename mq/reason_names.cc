@@ -17,6 +17,7 @@ struct CodeName {
 };
 
 constexpr CodeName kReasonCodes[] = {
+    // clang-format off
     {        0, "MQRC_NONE"},
     {      900, "MQRC_APPL_FIRST"},
     {      999, "MQRC_APPL_LAST"},
@@ -303,9 +304,11 @@ constexpr CodeName kReasonCodes[] = {
     {     2538, "MQRC_HOST_NOT_AVAILABLE"},
     {     2539, "MQRC_CHANNEL_CONFIG_ERROR"},
     {     2540, "MQRC_UNKNOWN_CHANNEL_NAME"},
+    // clang-format on
 };
 
 constexpr CodeName kFeedbackCodes[] = {
+    // clang-format off
     {        0, "MQFB_NONE"},
     {        1, "MQFB_SYSTEM_FIRST"},
     {      256, "MQFB_QUIT"},
@@ -365,6 +368,7 @@ constexpr CodeName kFeedbackCodes[] = {
     {    65535, "MQFB_SYSTEM_LAST"},
     {    65536, "MQFB_APPL_FIRST"},
     {999999999, "MQFB_APPL_LAST"},
+    // clang-format on
 };
 
 template <std::size_t N>
@@ -380,8 +384,8 @@ static_assert(ascending(kFeedbackCodes));
 template <std::size_t N>
 const char* find(const CodeName (&table)[N], std::int32_t code) {
   const CodeName* end = std::end(table);
-  const CodeName* it = std::lower_bound(std::begin(table), end, code,
-                                        [](const CodeName& row, std::int32_t c) { return row.code < c; });
+  const CodeName* it =
+      std::lower_bound(std::begin(table), end, code, [](const CodeName& row, std::int32_t c) { return row.code < c; });
   return it != end && it->code == code ? it->name : nullptr;
 }
 

@@ -29,6 +29,8 @@
 //   -- version 2: items from 36 up to StrucLength, each:
 //   +0     4     NameValueLength
 //   +4     n     NameValueData    an XML folder or other text
+#include "mq/rfh_xml.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +41,6 @@
 #include "base/field_printer.h"
 #include "base/record_layout.h"
 #include "mq/mq_headers.h"
-#include "mq/rfh_xml.h"
 
 namespace cap {
 namespace {

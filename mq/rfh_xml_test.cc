@@ -1,12 +1,13 @@
 // The MQRFH formatter and the XML pretty printer.
+#include "mq/rfh_xml.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <algorithm>
-#include <gtest/gtest.h>
-
-#include "mq/rfh_xml.h"
 #include "tests/hex_text.h"
 #include "tests/report_fixture.h"
 
@@ -30,7 +31,8 @@ const std::string kRfhHeading = "rfh" + spaces(42) + " Control record for the in
 // The seven fixed lines that every version shows.
 std::string fixedLines(const std::string& version, const std::string& strucLength, const std::string& encoding,
                        const std::string& ccsid, const std::string& format, const std::string& flags) {
-  return fieldLine("StructId", "RFH ", " Structure identifier") + fieldLine("Version", version, " Structure version number") +
+  return fieldLine("StructId", "RFH ", " Structure identifier") +
+         fieldLine("Version", version, " Structure version number") +
          fieldLine("StrucLength", strucLength, " Length of MQRFH structure and associated option data ") +
          fieldLine("Encoding", encoding, " Encoding of the data following the MQRFH") +
          fieldLine("CodedCharSetId", ccsid, " Character-set identifier of the data following the MQRFH") +
@@ -43,7 +45,8 @@ std::string nameValueCCSID(const std::string& value) {
 }
 
 std::string itemLines(const std::string& length) {
-  return fieldLine("NameValueLength", length, " Length of NameValueData.") + fieldLine("NameValueData", " ", " Name/value data.");
+  return fieldLine("NameValueLength", length, " Length of NameValueData.") +
+         fieldLine("NameValueData", " ", " Name/value data.");
 }
 
 // The fixed part of a version-2 header written on this machine.
@@ -87,19 +90,22 @@ TEST(RFH, Version1PairsTokensAndShowsALastLoneNameAsHeading) {
   };
   const Case cases[] = {
       {"five tokens, a run of two spaces is one separator", "A 1 B  2 C",
-       fieldLine("A", "1", " NameValueData") + fieldLine("B", "2", " NameValueData") + "C" + spaces(44) + " NameValueData\n"},
+       fieldLine("A", "1", " NameValueData") + fieldLine("B", "2", " NameValueData") + "C" + spaces(44) +
+           " NameValueData\n"},
       {"quotation marks do not group", "Q \"x y\" R",
        fieldLine("Q", "\"x", " NameValueData") + fieldLine("y\"", "R", " NameValueData")},
+      // clang-format off
       {"leading and trailing spaces", "   K V   ", fieldLine("K", "V", " NameValueData")},
       {"a zero byte ends the string", std::string("K V\0L W", 7), fieldLine("K", "V", " NameValueData")},
       {"no string", "", ""},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int length = 32 + static_cast<int>(c.data.size());
-    EXPECT_EQ(printedRFH(v1Header(length) + c.data),
-              kRfhHeading + fixedLines("1", std::to_string(length), "0x0222", "0x000004b8", "MQSTR   ", "0x0000") +
-                  c.lines);
+    EXPECT_EQ(
+        printedRFH(v1Header(length) + c.data),
+        kRfhHeading + fixedLines("1", std::to_string(length), "0x0222", "0x000004b8", "MQSTR   ", "0x0000") + c.lines);
   }
 }
 
@@ -162,7 +168,8 @@ TEST(RFH, Version2ItemsNeverLeaveTheMessage) {
        itemLines("10") + "\"abcdefghij\"\n"},
       {"negative length: empty data, walk ends", 60, bytesFromHex("le32:-4 le32:2 \"ab\" 00*10"),
        itemLines("-4") + "\"\"\n"},
-      {"length word cut by the end of the message", 60, bytesFromHex("le32:2 \"ab\" 05 00"), itemLines("2") + "\"ab\"\n"},
+      {"length word cut by the end of the message", 60, bytesFromHex("le32:2 \"ab\" 05 00"),
+       itemLines("2") + "\"ab\"\n"},
       {"StrucLength beyond the message", 1000, bytesFromHex("le32:2 \"ab\""), itemLines("2") + "\"ab\"\n"},
   };
   for (const Case& c : cases) {
@@ -176,7 +183,8 @@ TEST(RFH, Version2ItemsNeverLeaveTheMessage) {
 
 TEST(RFH, NameValueTextShowsAtMost40959Bytes) {
   std::string data(41000, 'a');
-  std::string header = v2Header(36 + 4 + 41000 + 4 + 1) + bytesFromHex("le32:41000") + data + bytesFromHex("le32:1 \"z\"");
+  std::string header =
+      v2Header(36 + 4 + 41000 + 4 + 1) + bytesFromHex("le32:41000") + data + bytesFromHex("le32:1 \"z\"");
   std::string out = printedRFH(header);
   std::string expected = itemLines("41000") + "\"" + std::string(40959, 'a') + "\"\n";
   ASSERT_NE(out.find(expected), std::string::npos);
@@ -213,15 +221,17 @@ TEST(XML, OneTagALineIndentedByNesting) {
        "  <a>\n    <b k=\"v\">x</b>\n  </a>\n"},
       {"comments and processing instructions keep the depth", "<a><!-- c --><?pi x?><b/></a>",
        "  <a>\n    <!-- c -->\n    <?pi x?>\n    <b/>\n  </a>\n"},
-      {"a tag xb right after b and its text stays on the line and nests deeper",
-       "<r><b>t<xb>u</xb></b></r>", "  <r>\n    <b>t<xb>u</xb>\n    </b>\n  </r>\n"},
+      {"a tag xb right after b and its text stays on the line and nests deeper", "<r><b>t<xb>u</xb></b></r>",
+       "  <r>\n    <b>t<xb>u</xb>\n    </b>\n  </r>\n"},
       {"more closing than opening tags: depth 0, then negative", "<a>t</a></b></c></d>",
        "  <a>t</a>\n</b>\n  </c>\n    </d>\n"},
+      // clang-format off
       {"a closing tag first", "</a></b>", "  </a>\n  </b>\n"},
       {"text cut inside a closing tag: the missing bytes read as zero bytes", "<a>x</a", "  <a>x\n  </a\n"},
       {"a lone < at the end", "<a>x<", "  <a>x\n    <\n"},
       {"plain text", "no tags at all", "  no tags at all\n"},
       {"empty text", "", "  \n"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -316,10 +326,11 @@ TEST(XML, LargeTextIsWrittenInLargePieces) {
 // its own length, so that AddressSanitizer sees any read past the message.
 TEST(RFH, EveryTruncationStaysInsideTheMessage) {
   const std::string whole =
-      bytesFromHex("\"RFH \" le32:2 le32:92 le32:546 le32:1208 \"MQSTR   \" le32:0 le32:1208"
-                   " le32:32 \"<mcd><Msd>jms_text</Msd></mcd>  \""
-                   " le32:16 \" <usr>7</usr>   \""
-                   " \"<order><id>42</id><line><sku>A1</sku><qty>3</qty></line></ord\"") +
+      bytesFromHex(
+          "\"RFH \" le32:2 le32:92 le32:546 le32:1208 \"MQSTR   \" le32:0 le32:1208"
+          " le32:32 \"<mcd><Msd>jms_text</Msd></mcd>  \""
+          " le32:16 \" <usr>7</usr>   \""
+          " \"<order><id>42</id><line><sku>A1</sku><qty>3</qty></line></ord\"") +
       bytesFromHex("\"RFH \" le32:1 le32:44 le32:546 le32:1208 \"MQSTR   \" le32:0 \"A 1 B 2 C <d\"");
   for (std::size_t n = 0; n <= whole.size(); ++n) {
     std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[n == 0 ? 1 : n]);

@@ -46,6 +46,7 @@ struct SaphRow {
 };
 
 inline constexpr SaphRow kSaphRows[] = {
+    // clang-format off
     // label                     offset width show
     {"  Structure Id    = ",         0,   4, SaphShow::Text},
     {"  Struct. version = ",         4,   4, SaphShow::Int},
@@ -62,6 +63,7 @@ inline constexpr SaphRow kSaphRows[] = {
     {"  R/3 systen no.  = ",       104,   2, SaphShow::Text},
     // 106..107 are not printed; the byte behind a 108-byte header is.
     {"  Dummy field     = ",       108,   1, SaphShow::Hex8},
+    // clang-format on
 };
 
 constexpr bool saphRowsInOrder() {

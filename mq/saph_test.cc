@@ -9,9 +9,9 @@
 namespace cap {
 namespace {
 
+using testing::be32;
 using testing::bytesOf;
 using testing::CapturedReport;
-using testing::be32;
 using testing::le32;
 using testing::spaces;
 
@@ -45,19 +45,34 @@ struct Lines {
   std::string text() const {
     return "MQSAPH 108\n"
            "  Structure Id    = SAPH\n"
-           "  Struct. version = " + version + "\n"
-           "  Struct. length  = " + length + "\n"
-           "  Data encoding   = " + encoding + "\n"
-           "  Data CCSID      = " + ccsid + "\n"
+           "  Struct. version = " +
+           version +
+           "\n"
+           "  Struct. length  = " +
+           length +
+           "\n"
+           "  Data encoding   = " +
+           encoding +
+           "\n"
+           "  Data CCSID      = " +
+           ccsid +
+           "\n"
            "  Message format  = MQSTR   \n"
            "  Flags           = 0\n"
            "  R/3 Client Id   = 800\n"
            "  R/3 language    = E\n"
-           "  R/3 host name   = " + host + "\n"
-           "  R/3 user Id     = " + user + "\n"
-           "  R/3 password    = " + password + "\n"
+           "  R/3 host name   = " +
+           host +
+           "\n"
+           "  R/3 user Id     = " +
+           user +
+           "\n"
+           "  R/3 password    = " +
+           password +
+           "\n"
            "  R/3 systen no.  = 00\n"
-           "  Dummy field     = " + dummy + "\n";
+           "  Dummy field     = " +
+           dummy + "\n";
   }
 };
 
@@ -89,11 +104,13 @@ TEST(Saph, PasswordShowsAtMostOneAsterisk) {
     std::string password;
     std::string shown;
   } cases[] = {
+      // clang-format off
       {"        ", spaces(8)},
       {std::string(8, '\0'), spaces(8)},
       {"s3cret  ", "*" + spaces(7)},
       {"9       ", "*" + spaces(7)},
       {" secret ", spaces(8)},  // only the first byte counts
+      // clang-format on
   };
   for (const Case& c : cases) {
     Saph h;
@@ -145,12 +162,20 @@ TEST(Saph, DummyByteAndCutHeader) {
             "  Message format  =         \n"
             "  Flags           = 0\n"
             "  R/3 Client Id   =    \n"
-            "  R/3 language    = " + std::string(1, '\0') + "\n"
-            "  R/3 host name   = " + spaces(48) + "\n"
-            "  R/3 user Id     = " + spaces(12) + "\n"
-            "  R/3 password    = " + spaces(8) + "\n"
-            "  R/3 systen no.  =   \n"
-            "  Dummy field     = 00\n");
+            "  R/3 language    = " +
+                std::string(1, '\0') +
+                "\n"
+                "  R/3 host name   = " +
+                spaces(48) +
+                "\n"
+                "  R/3 user Id     = " +
+                spaces(12) +
+                "\n"
+                "  R/3 password    = " +
+                spaces(8) +
+                "\n"
+                "  R/3 systen no.  =   \n"
+                "  Dummy field     = 00\n");
 }
 
 }  // namespace

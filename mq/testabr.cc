@@ -18,16 +18,18 @@
 //
 // A message shorter than the record shows the fields past its end with no
 // value.
+#include "mq/testabr.h"
+
 #include <cstdint>
 
 #include "base/field_printer.h"
 #include "base/record_layout.h"
-#include "mq/testabr.h"
 
 namespace cap {
 namespace {
 
 constexpr FieldRow kTestabrRows[] = {
+    // clang-format off
     // name               offset width show        suffix
     {"CICS_bridge_task",      0,  8, Show::Text, ""},
     {"CA_PASS_NO",            8,  1, Show::Text, ""},
@@ -42,6 +44,7 @@ constexpr FieldRow kTestabrRows[] = {
     {"LK_ACTION",            57,  1, Show::Text, ""},
     {"LK_DATE",              58,  8, Show::Text, ""},
     {"LK_TIME",              66,  6, Show::Text, ""},
+    // clang-format on
 };
 constexpr std::uint32_t kTestabrLength = 72;
 static_assert(tilesExactly(kTestabrRows, kTestabrLength));

@@ -1,10 +1,11 @@
+#include "mq/testabr.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "mq/testabr.h"
 #include "tests/report_fixture.h"
 
 namespace cap {
@@ -40,25 +41,31 @@ TEST(TESTABR, BlankFieldsAreLeftOutUnlessDetailed) {
   CapturedReport detailed;
   detailed.report.detailed = true;
   printTESTABR(detailed.report, viewOf(bytes));
-  EXPECT_EQ(detailed.out.text, kTitle +                                                        //
-                                   fieldLine("CICS_bridge_task", "TESTABR ") +                      //
-                                   fieldLine("CA_PASS_NO", "1") + fieldLine("CA_CALL_TYPE", "2") +       //
-                                   fieldLine("CA_RETURN_CODE", "") + fieldLine("CA_CALL_FUNC", "A") +    //
-                                   fieldLine("CA_CALLING_TRNID", "TRN1") +                          //
-                                   fieldLine("CA_CALLING_PGMID", "PGM00001") +                      //
-                                   fieldLine("LK_MERCHANT", "") + fieldLine("LK_MATERIAL", "") +         //
-                                   fieldLine("LK_QUANTITY", "") + fieldLine("LK_ACTION", "") +           //
+  EXPECT_EQ(detailed.out.text, kTitle +                                                                //
+                                   fieldLine("CICS_bridge_task", "TESTABR ") +                         //
+                                   fieldLine("CA_PASS_NO", "1") + fieldLine("CA_CALL_TYPE", "2") +     //
+                                   fieldLine("CA_RETURN_CODE", "") + fieldLine("CA_CALL_FUNC", "A") +  //
+                                   fieldLine("CA_CALLING_TRNID", "TRN1") +                             //
+                                   fieldLine("CA_CALLING_PGMID", "PGM00001") +                         //
+                                   fieldLine("LK_MERCHANT", "") + fieldLine("LK_MATERIAL", "") +       //
+                                   fieldLine("LK_QUANTITY", "") + fieldLine("LK_ACTION", "") +         //
                                    fieldLine("LK_DATE", "") + fieldLine("LK_TIME", "") + testing::kBlankLine);
 }
 
 TEST(TESTABR, EveryFieldShowsWhole) {
-  std::vector<std::uint8_t> bytes = record(kCaFields + "MERCH00001" "MAT-4711-0815-XYZ9" "00012" "U" "20010702" "134545");
+  std::vector<std::uint8_t> bytes = record(kCaFields +
+                                           "MERCH00001"
+                                           "MAT-4711-0815-XYZ9"
+                                           "00012"
+                                           "U"
+                                           "20010702"
+                                           "134545");
   ASSERT_EQ(bytes.size(), 72u);
   CapturedReport c;
   printTESTABR(c.report, viewOf(bytes));
-  EXPECT_EQ(c.out.text, kTitle + kCaLines +                                      //
-                            fieldLine("LK_MERCHANT", "MERCH00001") +                  //
-                            fieldLine("LK_MATERIAL", "MAT-4711-0815-XYZ9") +          //
+  EXPECT_EQ(c.out.text, kTitle + kCaLines +                                                    //
+                            fieldLine("LK_MERCHANT", "MERCH00001") +                           //
+                            fieldLine("LK_MATERIAL", "MAT-4711-0815-XYZ9") +                   //
                             fieldLine("LK_QUANTITY", "00012") + fieldLine("LK_ACTION", "U") +  //
                             fieldLine("LK_DATE", "20010702") + fieldLine("LK_TIME", "134545") + testing::kBlankLine);
 }
@@ -69,9 +76,9 @@ TEST(TESTABR, FieldsPastTheEndOfAShortMessageShowNoValue) {
   std::vector<std::uint8_t> bytes = record(kCaFields + "MERCH");
   CapturedReport c;
   printTESTABR(c.report, viewOf(bytes));
-  EXPECT_EQ(c.out.text, kTitle + kCaLines +                                         //
+  EXPECT_EQ(c.out.text, kTitle + kCaLines +                                                     //
                             fieldLine("LK_MERCHANT", "MERCH") + fieldLine("LK_MATERIAL", "") +  //
-                            fieldLine("LK_QUANTITY", "") + fieldLine("LK_ACTION", "") +        //
+                            fieldLine("LK_QUANTITY", "") + fieldLine("LK_ACTION", "") +         //
                             fieldLine("LK_DATE", "") + fieldLine("LK_TIME", "") + testing::kBlankLine);
 }
 

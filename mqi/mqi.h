@@ -41,7 +41,7 @@ typedef struct tagMQCHARV {
 
 /* Object descriptor. */
 typedef struct tagMQOD {
-  MQCHAR StrucId[4];          /* "OD  " */
+  MQCHAR StrucId[4]; /* "OD  " */
   MQLONG Version;
   MQLONG ObjectType;
   MQCHAR ObjectName[48];
@@ -70,7 +70,7 @@ typedef struct tagMQOD {
 
 /* Message descriptor. */
 typedef struct tagMQMD {
-  MQCHAR StrucId[4];          /* "MD  " */
+  MQCHAR StrucId[4]; /* "MD  " */
   MQLONG Version;
   MQLONG Report;
   MQLONG MsgType;
@@ -104,10 +104,10 @@ typedef struct tagMQMD {
 
 /* Get-message options. */
 typedef struct tagMQGMO {
-  MQCHAR StrucId[4];          /* "GMO " */
+  MQCHAR StrucId[4]; /* "GMO " */
   MQLONG Version;
   MQLONG Options;
-  MQLONG WaitInterval;        /* milliseconds, MQWI_UNLIMITED */
+  MQLONG WaitInterval; /* milliseconds, MQWI_UNLIMITED */
   MQLONG Signal1;
   MQLONG Signal2;
   MQCHAR ResolvedQName[48];
@@ -127,7 +127,7 @@ typedef struct tagMQGMO {
 
 /* Put-message options. */
 typedef struct tagMQPMO {
-  MQCHAR StrucId[4];          /* "PMO " */
+  MQCHAR StrucId[4]; /* "PMO " */
   MQLONG Version;
   MQLONG Options;
   MQLONG Timeout;
@@ -155,7 +155,7 @@ typedef struct tagMQPMO {
  * channel, security and balancing fields that the local queue manager
  * does not read (it reads Version and Options only). */
 typedef struct tagMQCNO {
-  MQCHAR StrucId[4];          /* "CNO " */
+  MQCHAR StrucId[4]; /* "CNO " */
   MQLONG Version;
   MQLONG Options;
 } MQCNO;
@@ -334,28 +334,24 @@ typedef struct tagMQCNO {
 /* The calls, as their function types (for a table filled by dlsym) and as
  * functions (served by the local queue manager's shared library). */
 typedef void MQCONN_FN(MQCHAR* QMgrName, MQHCONN* Hconn, MQLONG* CompCode, MQLONG* Reason);
-typedef void MQCONNX_FN(MQCHAR* QMgrName, MQCNO* ConnectOpts, MQHCONN* Hconn, MQLONG* CompCode,
-                        MQLONG* Reason);
+typedef void MQCONNX_FN(MQCHAR* QMgrName, MQCNO* ConnectOpts, MQHCONN* Hconn, MQLONG* CompCode, MQLONG* Reason);
 typedef void MQDISC_FN(MQHCONN* Hconn, MQLONG* CompCode, MQLONG* Reason);
-typedef void MQOPEN_FN(MQHCONN Hconn, void* ObjDesc, MQLONG Options, MQHOBJ* Hobj, MQLONG* CompCode,
-                       MQLONG* Reason);
+typedef void MQOPEN_FN(MQHCONN Hconn, void* ObjDesc, MQLONG Options, MQHOBJ* Hobj, MQLONG* CompCode, MQLONG* Reason);
 typedef void MQCLOSE_FN(MQHCONN Hconn, MQHOBJ* Hobj, MQLONG Options, MQLONG* CompCode, MQLONG* Reason);
-typedef void MQPUT_FN(MQHCONN Hconn, MQHOBJ Hobj, void* MsgDesc, void* PutMsgOpts, MQLONG BufferLength,
-                      void* Buffer, MQLONG* CompCode, MQLONG* Reason);
-typedef void MQPUT1_FN(MQHCONN Hconn, void* ObjDesc, void* MsgDesc, void* PutMsgOpts, MQLONG BufferLength,
-                       void* Buffer, MQLONG* CompCode, MQLONG* Reason);
-typedef void MQGET_FN(MQHCONN Hconn, MQHOBJ Hobj, void* MsgDesc, void* GetMsgOpts, MQLONG BufferLength,
-                      void* Buffer, MQLONG* DataLength, MQLONG* CompCode, MQLONG* Reason);
+typedef void MQPUT_FN(MQHCONN Hconn, MQHOBJ Hobj, void* MsgDesc, void* PutMsgOpts, MQLONG BufferLength, void* Buffer,
+                      MQLONG* CompCode, MQLONG* Reason);
+typedef void MQPUT1_FN(MQHCONN Hconn, void* ObjDesc, void* MsgDesc, void* PutMsgOpts, MQLONG BufferLength, void* Buffer,
+                       MQLONG* CompCode, MQLONG* Reason);
+typedef void MQGET_FN(MQHCONN Hconn, MQHOBJ Hobj, void* MsgDesc, void* GetMsgOpts, MQLONG BufferLength, void* Buffer,
+                      MQLONG* DataLength, MQLONG* CompCode, MQLONG* Reason);
 typedef void MQCMIT_FN(MQHCONN Hconn, MQLONG* CompCode, MQLONG* Reason);
 typedef void MQBACK_FN(MQHCONN Hconn, MQLONG* CompCode, MQLONG* Reason);
-typedef void MQINQ_FN(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, MQLONG* Selectors,
-                      MQLONG IntAttrCount, MQLONG* IntAttrs, MQLONG CharAttrLength, MQCHAR* CharAttrs,
-                      MQLONG* CompCode, MQLONG* Reason);
+typedef void MQINQ_FN(MQHCONN Hconn, MQHOBJ Hobj, MQLONG SelectorCount, MQLONG* Selectors, MQLONG IntAttrCount,
+                      MQLONG* IntAttrs, MQLONG CharAttrLength, MQCHAR* CharAttrs, MQLONG* CompCode, MQLONG* Reason);
 typedef void MQSTAT_FN(MQHCONN Hconn, MQLONG Type, void* Status, MQLONG* CompCode, MQLONG* Reason);
-typedef void MQCB_FN(MQHCONN Hconn, MQLONG Operation, void* CallbackDesc, MQHOBJ Hobj, void* MsgDesc,
-                     void* GetMsgOpts, MQLONG* CompCode, MQLONG* Reason);
-typedef void MQCTL_FN(MQHCONN Hconn, MQLONG Operation, void* ControlOpts, MQLONG* CompCode,
-                      MQLONG* Reason);
+typedef void MQCB_FN(MQHCONN Hconn, MQLONG Operation, void* CallbackDesc, MQHOBJ Hobj, void* MsgDesc, void* GetMsgOpts,
+                     MQLONG* CompCode, MQLONG* Reason);
+typedef void MQCTL_FN(MQHCONN Hconn, MQLONG Operation, void* ControlOpts, MQLONG* CompCode, MQLONG* Reason);
 
 MQCONN_FN MQCONN;
 MQCONNX_FN MQCONNX;
@@ -373,7 +369,7 @@ MQCB_FN MQCB;
 MQCTL_FN MQCTL;
 
 #ifdef __cplusplus
-}  /* extern "C" */
+} /* extern "C" */
 #endif
 
 /* The published sizes and offsets, proved. */

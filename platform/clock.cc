@@ -31,7 +31,12 @@ UtcNow utcNow() {
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm t;
   gmtime_r(&ts.tv_sec, &t);
-  return UtcNow{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+  return UtcNow{t.tm_year + 1900,
+                t.tm_mon + 1,
+                t.tm_mday,
+                t.tm_hour,
+                t.tm_min,
+                t.tm_sec,
                 static_cast<int>(ts.tv_nsec / 10000000)};
 }
 

@@ -20,8 +20,6 @@ bool DynamicLibrary::open(const std::string& path, std::string& error) {
   return true;
 }
 
-void* DynamicLibrary::symbol(const char* name) const {
-  return handle_ ? dlsym(handle_, name) : nullptr;
-}
+void* DynamicLibrary::symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
 }  // namespace cap::platform

@@ -127,8 +127,7 @@ Status readAll(const FileHandle& file, std::size_t limit, std::vector<std::uint8
   return Status();
 }
 
-Status readAt(const FileHandle& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
-              std::size_t& got) {
+Status readAt(const FileHandle& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   while (got < size) {
     ssize_t n = pread(file.fd(), buffer + got, size - got, static_cast<off_t>(offset + got));

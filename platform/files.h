@@ -51,8 +51,7 @@ Status createFile(const std::string& path, int mode, FileHandle& out);
 // size the file reports is only a hint: it is read to its end.
 Status readAll(const FileHandle& file, std::size_t limit, std::vector<std::uint8_t>& out);
 // Reads up to `size` bytes at `offset`; `got` is the count read.
-Status readAt(const FileHandle& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
-              std::size_t& got);
+Status readAt(const FileHandle& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size, std::size_t& got);
 // Writes every byte of `data` at the file position, or at `offset`.
 Status writeAll(const FileHandle& file, ByteView data);
 Status writeAt(const FileHandle& file, std::uint64_t offset, ByteView data);

@@ -1,15 +1,13 @@
-#include "platform/files.h"
-#include "platform/patterns.h"
-#include "platform/process.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/files.h"
+#include "platform/patterns.h"
+#include "platform/process.h"
 #include "tests/temp_files.h"
 
 namespace cap::platform {
@@ -23,10 +21,12 @@ TEST(Platform, WildcardMatchHasOnlyStarAndQuestionMark) {
     const char* name;
     bool match;
   } cases[] = {
+      // clang-format off
       {"*.CAP", "417-0001.CAP", true},  {"*.CAP", "417-0001.cap", false}, {"?.cap", "a.cap", true},
       {"?.cap", "ab.cap", false},       {"*", ".hidden", true},            {"a*b*c", "aXbYbZc", true},
       {"a*b*c", "aXbYbZ", false},       {"[ab].cap", "a.cap", false},      {"[ab].cap", "[ab].cap", true},
       {"x\\y", "x\\y", true},           {"", "", true},                    {"**", "anything", true},
+      // clang-format on
   };
   for (const Case& k : cases) EXPECT_EQ(wildcardMatch(k.pattern, k.name), k.match) << k.pattern << " " << k.name;
 }

@@ -24,7 +24,7 @@ class [[nodiscard]] Status {
   std::string text() const;
 
   // The cases callers tell apart.
-  bool missing() const;       // the name is not there (ENOENT)
+  bool missing() const;        // the name is not there (ENOENT)
   bool alreadyExists() const;  // the name is taken (EEXIST)
 
   // Reads the status on purpose without acting on it: a step whose

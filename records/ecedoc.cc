@@ -30,6 +30,7 @@ struct Tag {
 };
 
 constexpr Tag kTags[] = {
+    // clang-format off
     {"<ECEDOC>", TagKind::Plain},  {"</ECEDOC>", TagKind::Plain},
     {"<PROLOG>", TagKind::PROLOG}, {"</PROLOG>", TagKind::Plain},
     {"<HEADER>", TagKind::Plain},  {"</HEADER>", TagKind::Plain},
@@ -42,6 +43,7 @@ constexpr Tag kTags[] = {
     {"<ITM010>", TagKind::ITM010}, {"</ITM010>", TagKind::Plain},
     {"<USRLST>", TagKind::Plain},  {"</USRLST>", TagKind::Plain},
     {"<DATUSR>", TagKind::DATUSR}, {"</DATUSR>", TagKind::Plain},
+    // clang-format on
 };
 
 // The tag that stands wholly inside the body at `pos`, or null. A tag never
@@ -67,8 +69,17 @@ constexpr TypeCode kTypeCodes[] = {
 // ---- Record kinds: the layout of a tag's record in a document type ----
 
 enum class RecordId : std::uint8_t {
-  PROLOG, HDR010PQ, HDR010OS, HDR010PP, HDR010NC, HDR010ON,
-  HDR020ON, HDR030ON, HDR040ON, ITM010ON, ITM010OS,
+  PROLOG,
+  HDR010PQ,
+  HDR010OS,
+  HDR010PP,
+  HDR010NC,
+  HDR010ON,
+  HDR020ON,
+  HDR030ON,
+  HDR040ON,
+  ITM010ON,
+  ITM010OS,
 };
 
 struct RecordKind {
@@ -83,6 +94,7 @@ struct RecordKind {
 constexpr bool kAny = true, kOnly = false;
 
 constexpr RecordKind kRecords[] = {
+    // clang-format off
     // record            tag              in document type        heading        layout
     {RecordId::PROLOG,   TagKind::PROLOG, kAny,  EcedocType::None, "<PROLOG>",   &kProlog},
     {RecordId::HDR010PQ, TagKind::HDR010, kOnly, EcedocType::PQ,   "<HDR010>PQ", &kHdr010Pq},
@@ -95,6 +107,7 @@ constexpr RecordKind kRecords[] = {
     {RecordId::HDR040ON, TagKind::HDR040, kOnly, EcedocType::ON,   "<HDR040>ON", &kHdr040On},
     {RecordId::ITM010ON, TagKind::ITM010, kOnly, EcedocType::ON,   "<ITM010>ON", &kItm010On},
     {RecordId::ITM010OS, TagKind::ITM010, kAny,  EcedocType::None, "<ITM010>OS", &kItm010Os},
+    // clang-format on
 };
 
 // The record kind of `tag` in a document of `type`, or null when the tag has
@@ -147,6 +160,7 @@ struct SummaryItem {
 };
 
 constexpr SummaryItem kItems[] = {
+    // clang-format off
     // record            prefix      value                                                     written
     {RecordId::PROLOG,   "Type(",    field(kPrologRows, "NC_MsgType", 2),                      When::AsItStands},
     {RecordId::HDR010PQ, "M(",       field(kHdr010PqRows, "NC_ProductNumber"),                 When::Always},
@@ -165,15 +179,15 @@ constexpr SummaryItem kItems[] = {
     {RecordId::ITM010OS, "\n\tD(",   field(kItm010OsRows, "NC_ItemComment", 60),               When::Always},
     {RecordId::ITM010OS, "O(",       field(kItm010OsRows, "NC_MerchantOrderNumber"),           When::Always},
     {RecordId::ITM010OS, "IS(",      field(kItm010OsRows, "NC_OrderItemStatus"),               When::Always},
+    // clang-format on
 };
 
 void writeItems(const Report& r, RecordId id, ByteView record) {
   for (const SummaryItem& item : kItems) {
     if (item.record != id) continue;
     ByteView bytes = record.sub(item.value.offset, item.value.width);
-    std::string value = item.when == When::AsItStands
-                            ? std::string(bytes.text())
-                            : copyTrimmed(bytes, static_cast<int>(item.value.width));
+    std::string value = item.when == When::AsItStands ? std::string(bytes.text())
+                                                      : copyTrimmed(bytes, static_cast<int>(item.value.width));
     if (item.when == When::IfNotEmpty && value.empty()) continue;
     if (item.when == When::Masked && !value.empty()) value = "********";
     r.write(item.prefix + value + ") ");
@@ -239,8 +253,8 @@ void walk(const Report& r, ByteView body, Walk mode) {
         if (tag->kind == TagKind::PROLOG) type = docTypeECEDOC(rest);
         // The summary steps over HDR020, HDR030 and HDR040 records by their
         // ON lengths in every document.
-        bool onAlways = !detailed && (tag->kind == TagKind::HDR020 || tag->kind == TagKind::HDR030 ||
-                                      tag->kind == TagKind::HDR040);
+        bool onAlways =
+            !detailed && (tag->kind == TagKind::HDR020 || tag->kind == TagKind::HDR030 || tag->kind == TagKind::HDR040);
         const RecordKind* kind = recordFor(tag->kind, onAlways ? EcedocType::ON : type);
         if (!kind) {
           // No layout here: the walk goes on with the record's first byte.

@@ -63,28 +63,33 @@ namespace ecedoc {
 
 // PROLOG, 22 bytes
 inline constexpr FieldRow kPrologRows[] = {
+    // clang-format off
     // name          offset width show   suffix
     {"NC_MsgType",       0,  10, Show::Text, nullptr},
     {"NC_MsgVersion",   10,   2, Show::Text, nullptr},
     {"NC_RESERVED",     12,  10, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kPrologRows, 22));
 inline constexpr RecordLayout kProlog{kPrologRows, 22};
 
 // HDR010 of a PQ document, 96 bytes
 inline constexpr FieldRow kHdr010PqRows[] = {
+    // clang-format off
     // name                 offset width show   suffix
     {"VersionNumber",           0,   2, Show::Text, nullptr},
     {"NC_ProductRefNumber",     2,  10, Show::Text, nullptr},
     {"NC_ProductQuanty",       12,  10, Show::Text, nullptr},
     {"NC_ProductNumber",       22,  64, Show::Text, nullptr},
     {"NC_MerchantRefNumber",   86,  10, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kHdr010PqRows, 96));
 inline constexpr RecordLayout kHdr010Pq{kHdr010PqRows, 96};
 
 // HDR010 of an OS document, 267 bytes
 inline constexpr FieldRow kHdr010OsRows[] = {
+    // clang-format off
     // name                     offset width show   suffix
     {"VersionNumber",               0,   2, Show::Text, nullptr},
     {"NC_OrderRefNumber",           2,  10, Show::Text, nullptr},
@@ -100,12 +105,14 @@ inline constexpr FieldRow kHdr010OsRows[] = {
     {"NC_ScheduleShipDate",       243,   8, Show::Text, nullptr},
     {"NC_ActualShipDate",         251,   8, Show::Text, nullptr},
     {"NC_PlaceDate",              259,   8, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kHdr010OsRows, 267));
 inline constexpr RecordLayout kHdr010Os{kHdr010OsRows, 267};
 
 // HDR010 of a PP document, 225 bytes
 inline constexpr FieldRow kHdr010PpRows[] = {
+    // clang-format off
     // name                  offset width show   suffix
     {"VersionNumber",            0,   2, Show::Text, nullptr},
     {"NC_ProductRefNumber",      2,  10, Show::Text, nullptr},
@@ -120,12 +127,14 @@ inline constexpr FieldRow kHdr010PpRows[] = {
     {"NC_EndTimestamp",        168,  26, Show::Text, nullptr},
     {"NC_PriceCustomField1",   194,  30, Show::Text, nullptr},
     {"NC_PriceCustomField2",   224,   1, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kHdr010PpRows, 225));
 inline constexpr RecordLayout kHdr010Pp{kHdr010PpRows, 225};
 
 // HDR010 of an NC or UC document, 2709 bytes
 inline constexpr FieldRow kHdr010NcRows[] = {
+    // clang-format off
     // name                 offset width show   suffix
     {"VersionNumber",           0,   2, Show::Text,   nullptr},
     {"NC_LoginId",              2,  31, Show::Text,   nullptr},
@@ -177,12 +186,14 @@ inline constexpr FieldRow kHdr010NcRows[] = {
     {"NC_DemogField4",       2444,   1, Show::Text,   nullptr},
     {"NC_DemogField5",       2445, 254, Show::Text,   nullptr},
     {"NC_DemogField6",       2699,  10, Show::Text,   nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kHdr010NcRows, 2709));
 inline constexpr RecordLayout kHdr010Nc{kHdr010NcRows, 2709};
 
 // HDR010 of an ON document, 440 bytes
 inline constexpr FieldRow kHdr010OnRows[] = {
+    // clang-format off
     // name                     offset width show   suffix
     {"VersionNumber",               0,   2, Show::Text, nullptr},
     {"NC_OrderRefNumber",           2,  10, Show::Text, nullptr},
@@ -200,12 +211,14 @@ inline constexpr FieldRow kHdr010OnRows[] = {
     {"NC_OrderCustField1",        160,  10, Show::Text, nullptr},
     {"NC_OrderCustField2",        170,  16, Show::Text, nullptr},
     {"NC_OrderCustField3",        186, 254, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kHdr010OnRows, 440));
 inline constexpr RecordLayout kHdr010On{kHdr010OnRows, 440};
 
 // HDR020 of an ON document, 1101 bytes
 inline constexpr FieldRow kHdr020OnRows[] = {
+    // clang-format off
     // name                     offset width show   suffix
     {"VersionNumber",               0,   2, Show::Text, nullptr},
     {"NC_ShopperLoginID",           2,  31, Show::Text, nullptr},
@@ -226,12 +239,14 @@ inline constexpr FieldRow kHdr020OnRows[] = {
     {"NC_PurchaserFax",           941,  30, Show::Text, nullptr},
     {"NC_PurchaserCompanyName",   971,  80, Show::Text, nullptr},
     {"NC_PurchaserShopperGroup", 1051,  50, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kHdr020OnRows, 1101));
 inline constexpr RecordLayout kHdr020On{kHdr020OnRows, 1101};
 
 // HDR030 of an ON document, 940 bytes
 inline constexpr FieldRow kHdr030OnRows[] = {
+    // clang-format off
     // name                offset width show   suffix
     {"VersionNumber",          0,   2, Show::Text, nullptr},
     {"NC_BillToLastName",      2,  30, Show::Text, nullptr},
@@ -249,12 +264,14 @@ inline constexpr FieldRow kHdr030OnRows[] = {
     {"NC_BillToPhone1",      850,  30, Show::Text, nullptr},
     {"NC_BillToPhone2",      880,  30, Show::Text, nullptr},
     {"NC_BillToFax",         910,  30, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kHdr030OnRows, 940));
 inline constexpr RecordLayout kHdr030On{kHdr030OnRows, 940};
 
 // HDR040 of an ON document, 1050 bytes
 inline constexpr FieldRow kHdr040OnRows[] = {
+    // clang-format off
     // name                         offset width show   suffix
     {"VersionNumber",                   0,   2, Show::Text, nullptr},
     {"NC_SupplierName",                 2,  80, Show::Text, nullptr},
@@ -274,12 +291,14 @@ inline constexpr FieldRow kHdr040OnRows[] = {
     {"NC_SupplierContactPhone2",      512,  30, Show::Text, nullptr},
     {"NC_SupplierContactEmail1",      542, 254, Show::Text, nullptr},
     {"NC_SupplierContactEmail2",      796, 254, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kHdr040OnRows, 1050));
 inline constexpr RecordLayout kHdr040On{kHdr040OnRows, 1050};
 
 // ITM010 of an ON document, 2044 bytes
 inline constexpr FieldRow kItm010OnRows[] = {
+    // clang-format off
     // name                       offset width show   suffix
     {"VersionNumber",                 0,   2, Show::Text, nullptr},
     {"NC_ItemLineNumber",             2,   3, Show::Text, nullptr},
@@ -315,12 +334,14 @@ inline constexpr FieldRow kItm010OnRows[] = {
     {"NC_ItemUpdateTimestamp",     1716,  64, Show::Text, nullptr},
     {"NC_ItemCustField1",          1780,  10, Show::Text, nullptr},
     {"NC_ItemCustField2",          1790, 254, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kItm010OnRows, 2044));
 inline constexpr RecordLayout kItm010On{kItm010OnRows, 2044};
 
 // ITM010 of any document that is not ON, the OS item layout, 488 bytes
 inline constexpr FieldRow kItm010OsRows[] = {
+    // clang-format off
     // name                         offset width show   suffix
     {"VersionNumber",                   0,   2, Show::Text, nullptr},
     {"NC_OrderRefNumber",               2,  10, Show::Text, nullptr},
@@ -339,6 +360,7 @@ inline constexpr FieldRow kItm010OsRows[] = {
     {"NC_ItemTotalShippingPrice",     206,  16, Show::Text, nullptr},
     {"NC_ItemTotalTaxShippingPrice",  222,  16, Show::Text, nullptr},
     {"NC_ItemComment",                238, 250, Show::Text, nullptr},
+    // clang-format on
 };
 static_assert(tilesExactly(kItm010OsRows, 488));
 inline constexpr RecordLayout kItm010Os{kItm010OsRows, 488};
@@ -347,10 +369,12 @@ inline constexpr RecordLayout kItm010Os{kItm010OsRows, 488};
 // FieldLength states. The length is read from the first nine characters of
 // FieldLength only, and its line shows those nine; the tenth never counts.
 inline constexpr FieldRow kDatusrRows[] = {
+    // clang-format off
     // name        offset width show        suffix
     {"FieldName",       0,  8, Show::Text, nullptr},
     {"FieldLength",     8,  9, Show::Text, nullptr},
     {"",               17,  1, Show::Gap,  nullptr},  // tenth character of FieldLength
+    // clang-format on
 };
 inline constexpr std::uint32_t kDatusrFixedLength = 18;
 static_assert(tilesExactly(kDatusrRows, kDatusrFixedLength));

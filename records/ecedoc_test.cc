@@ -83,10 +83,12 @@ TEST(EcedocDocType, FirstTwoCharactersExactlyAndCaseSensitively) {
     std::string code;
     EcedocType type;
   } cases[] = {
+      // clang-format off
       {"PQ", EcedocType::PQ},   {"OS", EcedocType::OS},   {"PP", EcedocType::PP},
       {"NC", EcedocType::NC},   {"UC", EcedocType::NC},   {"ON", EcedocType::ON},
       {"ONX", EcedocType::ON},  {"on", EcedocType::None}, {"QP", EcedocType::None},
       {"O", EcedocType::None},  {"", EcedocType::None},   {std::string("O\0", 2), EcedocType::None},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -106,8 +108,7 @@ TEST(EcedocWalk, TagsSeparatorsAndTheEndOfTheBody) {
   const WalkCase cases[] = {
       {"two tags only", "<ECEDOC></ECEDOC>", heading("<ECEDOC>") + heading("</ECEDOC>")},
       {"one tag", "<ECEDOC>", heading("<ECEDOC>")},
-      {"a blank between tags ends the walk", "<ECEDOC> </ECEDOC>",
-       heading("<ECEDOC>") + "Unknown Tag ( </ECEDOC>)\n"},
+      {"a blank between tags ends the walk", "<ECEDOC> </ECEDOC>", heading("<ECEDOC>") + "Unknown Tag ( </ECEDOC>)\n"},
       {"a line feed between tags ends the walk", "<ECEDOC>\n<HEADER></ECEDOC>",
        heading("<ECEDOC>") + "Unknown Tag (\n<HEADER></ECEDOC>)\n"},
       {"one trailing byte is never examined", "<ECEDOC></ECEDOC>\n", heading("<ECEDOC>") + heading("</ECEDOC>")},
@@ -121,11 +122,10 @@ TEST(EcedocWalk, TagsSeparatorsAndTheEndOfTheBody) {
       {"tags without a record, in any order and unpaired",
        "</USRLST><ITMDAT></HDR040><HEADER></ITM010></DATUSR></PROLOG><USRLST></ITMDAT>"
        "</HDR010></HDR020></HDR030><ITMLST></ITMLST></HEADER><ECEDOC></ECEDOC>",
-       heading("</USRLST>") + heading("<ITMDAT>") + heading("</HDR040>") + heading("<HEADER>") +
-           heading("</ITM010>") + heading("</DATUSR>") + heading("</PROLOG>") + heading("<USRLST>") +
-           heading("</ITMDAT>") + heading("</HDR010>") + heading("</HDR020>") + heading("</HDR030>") +
-           heading("<ITMLST>") + heading("</ITMLST>") + heading("</HEADER>") + heading("<ECEDOC>") +
-           heading("</ECEDOC>")},
+       heading("</USRLST>") + heading("<ITMDAT>") + heading("</HDR040>") + heading("<HEADER>") + heading("</ITM010>") +
+           heading("</DATUSR>") + heading("</PROLOG>") + heading("<USRLST>") + heading("</ITMDAT>") +
+           heading("</HDR010>") + heading("</HDR020>") + heading("</HDR030>") + heading("<ITMLST>") +
+           heading("</ITMLST>") + heading("</HEADER>") + heading("<ECEDOC>") + heading("</ECEDOC>")},
       {"an empty body prints nothing", "", ""},
   };
   for (const WalkCase& c : cases) {
@@ -138,12 +138,12 @@ TEST(EcedocWalk, RecordLayoutsFollowTheTagAndTheDocumentType) {
   const std::string pqHdr = rec(96, {{0, "01"}, {2, "REF0000001"}, {12, "15"}, {22, "PROD-1"}, {86, "MERCH00001"}});
   const std::string pqHdrLines = heading("<HDR010>PQ") + textLine("VersionNumber", "01") +
                                  textLine("NC_ProductRefNumber", "REF0000001") + textLine("NC_ProductQuanty", "15") +
-                                 textLine("NC_ProductNumber", "PROD-1") + textLine("NC_MerchantRefNumber", "MERCH00001");
+                                 textLine("NC_ProductNumber", "PROD-1") +
+                                 textLine("NC_MerchantRefNumber", "MERCH00001");
   const std::string osItem = rec(488, {{0, "01"}, {12, "MO-7"}, {82, "SHIPPED"}, {238, "handle with care"}});
-  const std::string osItemLines = heading("<ITM010>OS") + textLine("VersionNumber", "01") +
-                                  textLine("NC_MerchantOrderNumber", "MO-7") +
-                                  textLine("NC_OrderItemStatus", "SHIPPED") +
-                                  textLine("NC_ItemComment", "handle with care");
+  const std::string osItemLines =
+      heading("<ITM010>OS") + textLine("VersionNumber", "01") + textLine("NC_MerchantOrderNumber", "MO-7") +
+      textLine("NC_OrderItemStatus", "SHIPPED") + textLine("NC_ItemComment", "handle with care");
   const std::string onHdr = rec(440, {{0, "01"}, {2, "ORD0000001"}, {12, "20010702"}});
   const std::string onHdrLines = heading("<HDR010>ON") + textLine("VersionNumber", "01") +
                                  textLine("NC_OrderRefNumber", "ORD0000001") + textLine("NC_OrderDate", "20010702");
@@ -151,9 +151,9 @@ TEST(EcedocWalk, RecordLayoutsFollowTheTagAndTheDocumentType) {
   const std::string osShopper = rec(1101, {{0, "01"}, {2, "jsmith"}});
 
   const WalkCase cases[] = {
-      {"HDR010 before any PROLOG: its tag line, then its first bytes as an unknown tag",
-       "<ECEDOC><HDR010>" + pqHdr,
-       heading("<ECEDOC>") + heading("<HDR010>") + "Unknown Tag (01REF000000115" + spaces(8) + "PROD-1" + spaces(12) + ")\n"},
+      {"HDR010 before any PROLOG: its tag line, then its first bytes as an unknown tag", "<ECEDOC><HDR010>" + pqHdr,
+       heading("<ECEDOC>") + heading("<HDR010>") + "Unknown Tag (01REF000000115" + spaces(8) + "PROD-1" + spaces(12) +
+           ")\n"},
       {"a shopper registration before any PROLOG: its password's bytes in the unknown tag are asterisks",
        "<ECEDOC><HDR010>" + rec(2709, {{0, "01"}, {2, "jsmith"}, {33, "s3cret"}, {45, "s3cret"}}),
        heading("<ECEDOC>") + heading("<HDR010>") + "Unknown Tag (01jsmith" + spaces(25) + "*******)\n"},
@@ -163,15 +163,14 @@ TEST(EcedocWalk, RecordLayoutsFollowTheTagAndTheDocumentType) {
       {"HDR020 in an OS document: its tag line, then an unknown tag",
        "<ECEDOC>" + prolog("OS") + "<HDR020>" + osShopper,
        heading("<ECEDOC>") + kPrologOSLines + heading("<HDR020>") + "Unknown Tag (01jsmith" + spaces(32) + ")\n"},
-      {"ITM010 in a PQ document: the OS item layout, 488 bytes",
-       prolog("PQ") + "<ITM010>" + osItem + "</ITM010>", kPrologPQLines + osItemLines + heading("</ITM010>")},
+      {"ITM010 in a PQ document: the OS item layout, 488 bytes", prolog("PQ") + "<ITM010>" + osItem + "</ITM010>",
+       kPrologPQLines + osItemLines + heading("</ITM010>")},
       {"ITM010 before any PROLOG: the OS item layout", "<ITM010>" + osItem + "</ITM010>",
        osItemLines + heading("</ITM010>")},
-      {"UC document: the NC layout with the NC heading, 2709 bytes",
-       prolog("UC") + "<HDR010>" + ucHdr + "</HDR010>",
-       heading("<PROLOG>") + textLine("NC_MsgType", "UC") + textLine("NC_MsgVersion", "01") +
-           heading("<HDR010>NC") + textLine("VersionNumber", "02") + textLine("NC_LoginId", "shopper1") +
-           textLine("NC_LastName", "Smith") + textLine("NC_DemogField6", "LAST") + heading("</HDR010>")},
+      {"UC document: the NC layout with the NC heading, 2709 bytes", prolog("UC") + "<HDR010>" + ucHdr + "</HDR010>",
+       heading("<PROLOG>") + textLine("NC_MsgType", "UC") + textLine("NC_MsgVersion", "01") + heading("<HDR010>NC") +
+           textLine("VersionNumber", "02") + textLine("NC_LoginId", "shopper1") + textLine("NC_LastName", "Smith") +
+           textLine("NC_DemogField6", "LAST") + heading("</HDR010>")},
       {"each PROLOG sets the type for what follows",
        prolog("PQ") + "<HDR010>" + pqHdr + prolog("ON") + "<HDR010>" + onHdr + "<ITM010>",
        kPrologPQLines + pqHdrLines + heading("<PROLOG>") + textLine("NC_MsgType", "ON") +
@@ -194,10 +193,10 @@ TEST(EcedocWalk, BlankFieldsShowOnlyInTheDetailedReport) {
   EXPECT_EQ(detailedReport(body), kPrologOSLines + heading("<HDR010>OS") + heading("</HDR010>"));
 
   std::string all = kPrologOSLines + textLine("NC_RESERVED", "") + heading("<HDR010>OS");
-  for (const char* name : {"VersionNumber", "NC_OrderRefNumber", "NC_CustomerOrderNumber", "NC_CurrencyType",
-                           "NC_TotalPrice", "NC_TotalTaxPrice", "NC_TotalShippingPrice", "NC_TotalTaxShippingPrice",
-                           "NC_ShopperLoginID", "NC_MerchantOrderNumber", "NC_OrderStatus", "NC_ScheduleShipDate",
-                           "NC_ActualShipDate", "NC_PlaceDate"})
+  for (const char* name :
+       {"VersionNumber", "NC_OrderRefNumber", "NC_CustomerOrderNumber", "NC_CurrencyType", "NC_TotalPrice",
+        "NC_TotalTaxPrice", "NC_TotalShippingPrice", "NC_TotalTaxShippingPrice", "NC_ShopperLoginID",
+        "NC_MerchantOrderNumber", "NC_OrderStatus", "NC_ScheduleShipDate", "NC_ActualShipDate", "NC_PlaceDate"})
     all += textLine(name, "");
   EXPECT_EQ(detailedReport(body, true), all + heading("</HDR010>"));
 }
@@ -220,18 +219,19 @@ TEST(EcedocWalk, CredentialsOfAShopperAreMasked) {
   EXPECT_EQ(detailed.find('*'), std::string::npos);
 
   // A password cut off by the end of the body is still masked.
-  EXPECT_EQ(detailedReport(prolog("NC") + "<HDR010>" + filled.substr(0, 36)),
-            heading("<PROLOG>") + textLine("NC_MsgType", "NC") + textLine("NC_MsgVersion", "01") +
-                heading("<HDR010>NC") + [] {
-                  std::string s = textLine("NC_LoginId", "shopper1") + textLine("NC_Password", "********");
-                  // from NC_VerifyPassword on nothing is left
-                  bool past = false;
-                  for (const FieldRow& row : ecedoc::kHdr010NcRows) {
-                    if (std::string_view(row.name) == "NC_VerifyPassword") past = true;
-                    if (past) s += cutLine(row.name, "");
-                  }
-                  return s;
-                }());
+  EXPECT_EQ(
+      detailedReport(prolog("NC") + "<HDR010>" + filled.substr(0, 36)),
+      heading("<PROLOG>") + textLine("NC_MsgType", "NC") + textLine("NC_MsgVersion", "01") + heading("<HDR010>NC") +
+          [] {
+            std::string s = textLine("NC_LoginId", "shopper1") + textLine("NC_Password", "********");
+            // from NC_VerifyPassword on nothing is left
+            bool past = false;
+            for (const FieldRow& row : ecedoc::kHdr010NcRows) {
+              if (std::string_view(row.name) == "NC_VerifyPassword") past = true;
+              if (past) s += cutLine(row.name, "");
+            }
+            return s;
+          }());
 }
 
 TEST(EcedocWalk, UserFieldIsAsLongAsItsFirstNineLengthCharactersSay) {
@@ -248,8 +248,8 @@ TEST(EcedocWalk, UserFieldIsAsLongAsItsFirstNineLengthCharactersSay) {
   // A negative length counts as 0: the value line is a heading line, and
   // the next tag follows the 18 bytes directly.
   EXPECT_EQ(detailedReport("<DATUSR>EMPTY   -5        </DATUSR>"),
-            heading("<DATUSR>OS") + textLine("FieldName", "EMPTY") + textLine("FieldLength", "-5") +
-                "FieldValue" + spaces(40) + "\n" + heading("</DATUSR>"));
+            heading("<DATUSR>OS") + textLine("FieldName", "EMPTY") + textLine("FieldLength", "-5") + "FieldValue" +
+                spaces(40) + "\n" + heading("</DATUSR>"));
   // A value longer than the line shows its first 15 characters.
   EXPECT_EQ(detailedReport("<DATUSR>NOTE    20        abcdefghijklmnopqrst</DATUSR>"),
             heading("<DATUSR>OS") + textLine("FieldName", "NOTE") + textLine("FieldLength", "20") +
@@ -265,9 +265,11 @@ TEST(EcedocWalk, StatedLengthIsReadTheWayAtoiReadsIt) {
     std::string field;  // the ten FieldLength characters
     std::uint32_t length;
   } cases[] = {
+      // clang-format off
       {"5         ", 5},  {"12        ", 12}, {"0000000012", 1},         {"  +7      ", 7},
       {"\t3        ", 3}, {"-5        ", 0},  {"abc       ", 0},         {"          ", 0},
       {"7x9       ", 7},  {"+-3       ", 0},  {"999999999 ", 999999999}, {std::string("4\0" "2       ", 10), 4},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -280,12 +282,12 @@ TEST(EcedocWalk, StatedLengthIsReadTheWayAtoiReadsIt) {
 
 TEST(EcedocWalk, RecordCutOffByTheEndShowsEmptyValuesAndEndsTheWalk) {
   // Four bytes of PROLOG: NC_MsgType shows them, the rest show no value.
-  EXPECT_EQ(detailedReport("<ECEDOC><PROLOG>PQ01"),
-            heading("<ECEDOC>") + heading("<PROLOG>") + cutLine("NC_MsgType", "PQ01") +
-                cutLine("NC_MsgVersion", "") + cutLine("NC_RESERVED", ""));
+  EXPECT_EQ(detailedReport("<ECEDOC><PROLOG>PQ01"), heading("<ECEDOC>") + heading("<PROLOG>") +
+                                                        cutLine("NC_MsgType", "PQ01") + cutLine("NC_MsgVersion", "") +
+                                                        cutLine("NC_RESERVED", ""));
   // A PROLOG tag at the very end: a PROLOG with no bytes, of type none.
-  EXPECT_EQ(detailedReport("<PROLOG>"), heading("<PROLOG>") + cutLine("NC_MsgType", "") +
-                                            cutLine("NC_MsgVersion", "") + cutLine("NC_RESERVED", ""));
+  EXPECT_EQ(detailedReport("<PROLOG>"), heading("<PROLOG>") + cutLine("NC_MsgType", "") + cutLine("NC_MsgVersion", "") +
+                                            cutLine("NC_RESERVED", ""));
 }
 
 // ---- The summary -----------------------------------------------------------
@@ -312,8 +314,8 @@ TEST(EcedocSummary, ItemsOfEachDocumentType) {
        "<ECEDOC>" + prolog("OS") + "<ITM010>" + osItem + "</ITM010></ECEDOC>",
        "Type(OS) \n\tD(" + std::string(60, 'c') + ") O(MO-7) IS(BACKORDER) "},
       {"OS item line with every value blank", prolog("OS") + "<ITM010>" + rec(488), "Type(OS) \n\tD() O() IS() "},
-      {"PQ: product and quantity",
-       prolog("PQ") + "<HDR010>" + rec(96, {{12, "15"}, {22, "PROD-1"}}), "Type(PQ) M(PROD-1) Q(15) "},
+      {"PQ: product and quantity", prolog("PQ") + "<HDR010>" + rec(96, {{12, "15"}, {22, "PROD-1"}}),
+       "Type(PQ) M(PROD-1) Q(15) "},
       {"PP: the product cut at 10 characters, the price",
        prolog("PP") + "<HDR010>" + rec(225, {{12, "19.99"}, {68, "ABCDEFGHIJKLMNOP"}}),
        "Type(PP) M(ABCDEFGHIJ) P(19.99) "},
@@ -323,11 +325,10 @@ TEST(EcedocSummary, ItemsOfEachDocumentType) {
       {"NC with a blank password: an empty value", prolog("NC") + "<HDR010>" + rec(2709, {{2, "shopper1"}}),
        "Type(NC) C(shopper1) PW() N() "},
       {"HDR020 to HDR040 read by their ON layouts in any document",
-       prolog("OS") + "<HDR020>" + rec(1101, {{2, "jsmith"}}) + "</HDR020><HDR030>" + rec(940) +
-           "</HDR030><HDR040>" + rec(1050) + "</HDR040>",
+       prolog("OS") + "<HDR020>" + rec(1101, {{2, "jsmith"}}) + "</HDR020><HDR030>" + rec(940) + "</HDR030><HDR040>" +
+           rec(1050) + "</HDR040>",
        "Type(OS) C(jsmith) "},
-      {"HDR010 before any PROLOG: nothing for it, then an unknown tag",
-       "<ECEDOC><HDR010>" + rec(96, {{22, "PROD-1"}}),
+      {"HDR010 before any PROLOG: nothing for it, then an unknown tag", "<ECEDOC><HDR010>" + rec(96, {{22, "PROD-1"}}),
        "Unknown Tag (" + spaces(22) + "PROD-1" + spaces(12) + ")\n"},
       {"a shopper registration before any PROLOG: its password is masked in the unknown tag",
        "<ECEDOC><HDR010>" + rec(2709, {{0, "01"}, {2, "jsmith"}, {33, "s3cret"}}),

@@ -26,6 +26,7 @@ inline constexpr const char* kSp = " ";  // every record line ends in a space
 
 // Confirmation record.
 inline constexpr FieldRow kConfirmRows[] = {
+    // clang-format off
     // name        offset width show        suffix
     {"LIEFER",         0,  8, Show::Text, kSp},
     {"LIEFSNR",        8, 11, Show::Text, kSp},
@@ -37,6 +38,7 @@ inline constexpr FieldRow kConfirmRows[] = {
     {"ZAHLNR",        73,  8, Show::Text, kSp},
     {"AVISNR",        81,  8, Show::Text, kSp},
     {"ZAHLTERM",      89,  8, Show::Text, kSp},
+    // clang-format on
 };
 inline constexpr std::uint32_t kConfirmLength = 97;
 static_assert(tilesExactly(kConfirmRows, kConfirmLength));
@@ -44,6 +46,7 @@ inline constexpr RecordLayout kConfirm{kConfirmRows, kConfirmLength};
 
 // Delivery update record, byte-packed (capview).
 inline constexpr FieldRow kDeliveryPackedRows[] = {
+    // clang-format off
     // name          offset width show          suffix
     {"FUNKTION",         0,  1, Show::Text,    kSp},
     {"SATZART",          1,  8, Show::Text,    kSp},
@@ -119,6 +122,7 @@ inline constexpr FieldRow kDeliveryPackedRows[] = {
     {"BELDATUM",       453,  8, Show::Text,    kSp},
     {"BELZEIT",        461,  8, Show::Text,    kSp},
     {"SATZNR",         469,  4, Show::Text,    kSp},
+    // clang-format on
 };
 inline constexpr std::uint32_t kDeliveryPackedLength = 473;
 static_assert(tilesExactly(kDeliveryPackedRows, kDeliveryPackedLength));
@@ -127,6 +131,7 @@ inline constexpr RecordLayout kDeliveryPacked{kDeliveryPackedRows, kDeliveryPack
 // Delivery update record, naturally aligned (siphon). Fill bytes are Gap
 // rows with an empty name; they are never printed or read.
 inline constexpr FieldRow kDeliveryAlignedRows[] = {
+    // clang-format off
     // name          offset width show          suffix
     {"FUNKTION",         0,  1, Show::Text,    kSp},
     {"SATZART",          1,  8, Show::Text,    kSp},
@@ -209,6 +214,7 @@ inline constexpr FieldRow kDeliveryAlignedRows[] = {
     {"BELDATUM",       484,  8, Show::Text,    kSp},
     {"BELZEIT",        492,  8, Show::Text,    kSp},
     {"SATZNR",         500,  4, Show::Text,    kSp},
+    // clang-format on
 };
 inline constexpr std::uint32_t kDeliveryAlignedLength = 504;
 static_assert(tilesExactly(kDeliveryAlignedRows, kDeliveryAlignedLength));

@@ -1,10 +1,10 @@
 #include "records/ims_records.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/hex_text.h"
 #include "tests/report_fixture.h"
@@ -42,9 +42,9 @@ TEST(IMSConfirm, BlankBestnrIsLeftOutUnlessDetailed) {
   ASSERT_EQ(bytes.size(), 97u);
   auto expected = [](const std::string& bestnr) {
     return kConfirmHeading + line("LIEFER", "00004711") + line("LIEFSNR", "12345678901") +
-           line("OBJEKTNR", "OBJ000000000001") + bestnr + line("FAELLIGK", "20010731") +
-           line("LIEFVNR", "LV000001") + line("BELEGNR", "BE000001") + line("ZAHLNR", "ZA000001") +
-           line("AVISNR", "AV000001") + line("ZAHLTERM", "ZT30    ");
+           line("OBJEKTNR", "OBJ000000000001") + bestnr + line("FAELLIGK", "20010731") + line("LIEFVNR", "LV000001") +
+           line("BELEGNR", "BE000001") + line("ZAHLNR", "ZA000001") + line("AVISNR", "AV000001") +
+           line("ZAHLTERM", "ZT30    ");
   };
 
   CapturedReport brief;
@@ -63,9 +63,9 @@ TEST(IMSConfirm, FieldsPastTheEndOfAShortRecordShowNoValue) {
   CapturedReport c;
   printConfirm(c.report, viewOf(bytes));
   EXPECT_EQ(c.out.text, kConfirmHeading + line("LIEFER", "00004711") + line("LIEFSNR", "12345678901") +
-                            line("OBJEKTNR", "OBJ000000000001") + line("BESTNR", "BEST12") +
-                            line("FAELLIGK", "") + line("LIEFVNR", "") + line("BELEGNR", "") +
-                            line("ZAHLNR", "") + line("AVISNR", "") + line("ZAHLTERM", ""));
+                            line("OBJEKTNR", "OBJ000000000001") + line("BESTNR", "BEST12") + line("FAELLIGK", "") +
+                            line("LIEFVNR", "") + line("BELEGNR", "") + line("ZAHLNR", "") + line("AVISNR", "") +
+                            line("ZAHLTERM", ""));
 }
 
 // ---- delivery update record ----------------------------------------------
@@ -96,12 +96,12 @@ TEST(IMSUpdateDelivery, NumbersAlwaysShowAsTheCLibraryPrintsThem) {
   ASSERT_EQ(bytes.size(), 473u);
   CapturedReport c;
   printUpdateDelivery(c.report, viewOf(bytes));
-  EXPECT_EQ(c.out.text, kDeliveryHeading +                                                  //
-                            line("LIEFER", "-1") + line("LIEFSNR", "-2147483648") +         //
-                            line("LLMENGE", "12.500000") + line("LLPREIS", "inf") +         //
-                            line("WLWERT", "nan") + line("KURS", "2147483647") +            //
-                            line("SKTOSATZ", "100000000000000000000.000") +                 //
-                            line("SKTOFRIS", "0") + line("SKTOSATZ_2", "-0.000000") +       //
+  EXPECT_EQ(c.out.text, kDeliveryHeading +                                             //
+                            line("LIEFER", "-1") + line("LIEFSNR", "-2147483648") +    //
+                            line("LLMENGE", "12.500000") + line("LLPREIS", "inf") +    //
+                            line("WLWERT", "nan") + line("KURS", "2147483647") +       //
+                            line("SKTOSATZ", "100000000000000000000.000") +            //
+                            line("SKTOFRIS", "0") + line("SKTOSATZ_2", "-0.000000") +  //
                             line("BESTNR", "900001") + line("VERPEINH", "10"));
 }
 
@@ -168,18 +168,18 @@ const char* const kAlignedDelivery = R"(
 )";
 
 TEST(IMSUpdateDelivery, EachProgramReadsItsOwnLayout) {
-  const std::string expected = kDeliveryHeading +                                              //
-                               line("FUNKTION", "U") + line("SATZART", "LIEFUPD1") +           //
-                               line("FIRMNR", "0001") + line("LIEFER", "4711") +               //
-                               line("LIEFSNR", "12") + line("MENGENEH", "STK") +               //
-                               line("LLMENGE", "12.500000") + line("LLMENGE_VZ", "+") +        //
-                               line("PREISEH", "EU") + line("LLPREIS", "3.750000") +           //
-                               line("WAEHRUNG", "EUR") + line("WLWERT", "46.875000") +         //
-                               line("WLWERT_VZ", "+") + line("KURS", "1") +                    //
-                               line("SKTOSATZ", "2.000000") + line("SKTOFRIS", "14") +         //
-                               line("PREISTYP", "N") + line("SKTOSATZ_2", "0.000000") +        //
-                               line("BESTNR", "900001") + line("VALUTDAT", "20010702") +       //
-                               line("VERPEINH", "10") + line("VERPTYP", "KARTON  ") +          //
+  const std::string expected = kDeliveryHeading +                                         //
+                               line("FUNKTION", "U") + line("SATZART", "LIEFUPD1") +      //
+                               line("FIRMNR", "0001") + line("LIEFER", "4711") +          //
+                               line("LIEFSNR", "12") + line("MENGENEH", "STK") +          //
+                               line("LLMENGE", "12.500000") + line("LLMENGE_VZ", "+") +   //
+                               line("PREISEH", "EU") + line("LLPREIS", "3.750000") +      //
+                               line("WAEHRUNG", "EUR") + line("WLWERT", "46.875000") +    //
+                               line("WLWERT_VZ", "+") + line("KURS", "1") +               //
+                               line("SKTOSATZ", "2.000000") + line("SKTOFRIS", "14") +    //
+                               line("PREISTYP", "N") + line("SKTOSATZ_2", "0.000000") +   //
+                               line("BESTNR", "900001") + line("VALUTDAT", "20010702") +  //
+                               line("VERPEINH", "10") + line("VERPTYP", "KARTON  ") +     //
                                line("SATZNR", "0001");
 
   std::vector<std::uint8_t> packed = bytesFromHex(kPackedDelivery);
@@ -202,10 +202,12 @@ TEST(IMSUpdateDelivery, NumberCutByTheEndOfTheRecordShowsNoValue) {
     std::size_t length;
     const char* liefer;
   } cases[] = {
+      // clang-format off
       {false, 17, "4711"},  // packed LIEFER is bytes 13..16
       {false, 16, ""},
       {true, 20, "4711"},   // aligned LIEFER is bytes 16..19
       {true, 19, ""},
+      // clang-format on
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << (k.aligned ? "aligned " : "packed ") << k.length);
@@ -215,8 +217,8 @@ TEST(IMSUpdateDelivery, NumberCutByTheEndOfTheRecordShowsNoValue) {
     if (k.aligned) c.report.deliveryLayout = &ims::kDeliveryAligned;
     printUpdateDelivery(c.report, viewOf(bytes));
 
-    std::string head = kDeliveryHeading + line("FUNKTION", "U") + line("SATZART", "LIEFUPD1") +
-                       line("FIRMNR", "0001") + line("LIEFER", k.liefer) + line("LIEFSNR", "");
+    std::string head = kDeliveryHeading + line("FUNKTION", "U") + line("SATZART", "LIEFUPD1") + line("FIRMNR", "0001") +
+                       line("LIEFER", k.liefer) + line("LIEFSNR", "");
     ASSERT_EQ(c.out.text.substr(0, head.size()), head);
     // Every later field lies past the end: each shows its name and no
     // value, blank rule or not.

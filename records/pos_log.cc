@@ -54,54 +54,110 @@ struct PosRecordType {
 };
 
 constexpr PosRecordType kRecordTypes[] = {
-  {0x00, "Trasaction Summary Log Header", {
-      {"Terminal", P, 2, Clear}, {"Operator", P, 4, Clear}, {"TransCount", P, 2, Clear},
-      {"TranType", H, 1, Clear}, {"Numstring", P, 2, Clear}, {"GrossPos", P, 5, Clear},
-      {"GrossNeg", H, 5, Clear}, {"NetCash", P, 4, Clear}, {"NetNonCash", H, 4, Clear},
-      {"Password", H, 4, Masked}, {"Date", P, 3, Clear}, {"Time", P, 2, Clear},
-      {"Indicator0", H, 3, Clear}, {"Indicator1", H, 3, Clear}, {"RingTime", P, 4, Clear},
-      {"TendTime", P, 4, Clear}, {"NoSLTime", P, 4, Clear}, {"INACTime", P, 4, Clear},
+    {0x00,
+     "Trasaction Summary Log Header",
+     {{"Terminal", P, 2, Clear},
+      {"Operator", P, 4, Clear},
+      {"TransCount", P, 2, Clear},
+      {"TranType", H, 1, Clear},
+      {"Numstring", P, 2, Clear},
+      {"GrossPos", P, 5, Clear},
+      {"GrossNeg", H, 5, Clear},
+      {"NetCash", P, 4, Clear},
+      {"NetNonCash", H, 4, Clear},
+      {"Password", H, 4, Masked},
+      {"Date", P, 3, Clear},
+      {"Time", P, 2, Clear},
+      {"Indicator0", H, 3, Clear},
+      {"Indicator1", H, 3, Clear},
+      {"RingTime", P, 4, Clear},
+      {"TendTime", P, 4, Clear},
+      {"NoSLTime", P, 4, Clear},
+      {"INACTime", P, 4, Clear},
       {"Total Cash", P, 5, Clear}}},
-  {0x01, "Header Extension", {
-      {"Terminal", P, 2, Clear}, {"Operator", P, 4, Clear}, {"TransCount", P, 2, Clear},
-      {"Date", P, 3, Clear}, {"Time", P, 2, Clear}}},
-  {0x03, "Totals", {
-      {"Term Gross", P, 5, Clear}, {"Term NGross", P, 5, Clear}, {"Netcash", P, 4, Clear},
-      {"Netcashc", P, 4, Clear}, {"Netcashh", P, 4, Clear}, {"loan", P, 4, Clear},
-      {"withdrawal", P, 4, Clear}, {"amtccash", P, 4, Clear}, {"xx", P, 4, Clear},
+    {0x01,
+     "Header Extension",
+     {{"Terminal", P, 2, Clear},
+      {"Operator", P, 4, Clear},
+      {"TransCount", P, 2, Clear},
+      {"Date", P, 3, Clear},
+      {"Time", P, 2, Clear}}},
+    {0x03,
+     "Totals",
+     {{"Term Gross", P, 5, Clear},
+      {"Term NGross", P, 5, Clear},
+      {"Netcash", P, 4, Clear},
+      {"Netcashc", P, 4, Clear},
+      {"Netcashh", P, 4, Clear},
+      {"loan", P, 4, Clear},
+      {"withdrawal", P, 4, Clear},
+      {"amtccash", P, 4, Clear},
+      {"xx", P, 4, Clear},
       {"Indicator0", H, 1, Clear}}},
-  {0x05, "Store Closing", {
-      {"Date", P, 3, Clear}, {"Time", P, 2, Clear}}},
-  {0x06, "Merchandise String", {
-      {"ItemCode", X, 11, Clear}, {"Department", H, 11, Clear}, {"Item Amount", P, 4, Clear},
-      {"TaxPlan", H, 1, Clear}, {"Indicator0", H, 3, Clear}, {"Indicator1", H, 1, Clear}}},
-  {0x07, "Merchandise String Extension", {
-      {"Group", P, 1, Clear}, {"Quantity", P, 4, Clear}, {"Sales Quantity", P, 1, Clear},
-      {"Sales Price", P, 5, Clear}, {"Override", P, 1, Clear}, {"Price Over", P, 5, Clear}}},
-  {0x08, "Miscellaneous", {
-      {"Account #", P, 12, Clear}, {"Amount", P, 4, Clear}, {"Tax Code", P, 1, Clear},
-      {"Indicator0", H, 1, Clear}}},
-  {0x11, "Cash Tender", {
-      {"Amount", P, 2, Clear}}},
-  {0x12, "Cashlike Tender", {
-      {"Tender Type", H, 1, Clear}, {"Domestic Value", P, 5, Clear}, {"Account #", P, 12, Clear},
-      {"Account Stat", H, 1, Clear}, {"Indicator0", H, 3, Clear}, {"Indicator1", H, 2, Clear},
+    {0x05, "Store Closing", {{"Date", P, 3, Clear}, {"Time", P, 2, Clear}}},
+    {0x06,
+     "Merchandise String",
+     {{"ItemCode", X, 11, Clear},
+      {"Department", H, 11, Clear},
+      {"Item Amount", P, 4, Clear},
+      {"TaxPlan", H, 1, Clear},
+      {"Indicator0", H, 3, Clear},
+      {"Indicator1", H, 1, Clear}}},
+    {0x07,
+     "Merchandise String Extension",
+     {{"Group", P, 1, Clear},
+      {"Quantity", P, 4, Clear},
+      {"Sales Quantity", P, 1, Clear},
+      {"Sales Price", P, 5, Clear},
+      {"Override", P, 1, Clear},
+      {"Price Over", P, 5, Clear}}},
+    {0x08,
+     "Miscellaneous",
+     {{"Account #", P, 12, Clear}, {"Amount", P, 4, Clear}, {"Tax Code", P, 1, Clear}, {"Indicator0", H, 1, Clear}}},
+    {0x11, "Cash Tender", {{"Amount", P, 2, Clear}}},
+    {0x12,
+     "Cashlike Tender",
+     {{"Tender Type", H, 1, Clear},
+      {"Domestic Value", P, 5, Clear},
+      {"Account #", P, 12, Clear},
+      {"Account Stat", H, 1, Clear},
+      {"Indicator0", H, 3, Clear},
+      {"Indicator1", H, 2, Clear},
       {"Face Value", P, 4, Clear}}},
-  {0x14, "TAX", {
-      {"TAXA", P, 4, Clear}, {"TAXB", P, 4, Clear}, {"TAXC", P, 4, Clear}, {"TAXD", P, 4, Clear},
+    {0x14,
+     "TAX",
+     {{"TAXA", P, 4, Clear},
+      {"TAXB", P, 4, Clear},
+      {"TAXC", P, 4, Clear},
+      {"TAXD", P, 4, Clear},
       {"Indicator0", H, 1, Clear}}},
-  {0x16, "Time Analysis", {
-      {"Operator", P, 4, Clear}, {"Terminal", P, 2, Clear}, {"Ring Time", P, 4, Clear},
-      {"Tend Time", P, 4, Clear}, {"Non Sales", P, 4, Clear}, {"Inactive Time", P, 4, Clear},
-      {"Time", P, 2, Clear}, {"Date", P, 3, Clear}}},
-  {0x18, "Maintenance", {
-      {"Date", P, 3, Clear}, {"Time", P, 2, Clear}, {"Operator", P, 4, Clear},
-      {"Function", H, 1, Clear}, {"FileID", P, 1, Clear}}},
-  {0x19, "Sign On", {
-      {"Date", P, 3, Clear}, {"Time", P, 2, Clear}, {"Operator", P, 4, Clear},
-      {"Password", H, 4, Masked}, {"Terminal", P, 2, Clear}, {"TransCount", P, 2, Clear},
+    {0x16,
+     "Time Analysis",
+     {{"Operator", P, 4, Clear},
+      {"Terminal", P, 2, Clear},
+      {"Ring Time", P, 4, Clear},
+      {"Tend Time", P, 4, Clear},
+      {"Non Sales", P, 4, Clear},
+      {"Inactive Time", P, 4, Clear},
+      {"Time", P, 2, Clear},
+      {"Date", P, 3, Clear}}},
+    {0x18,
+     "Maintenance",
+     {{"Date", P, 3, Clear},
+      {"Time", P, 2, Clear},
+      {"Operator", P, 4, Clear},
+      {"Function", H, 1, Clear},
+      {"FileID", P, 1, Clear}}},
+    {0x19,
+     "Sign On",
+     {{"Date", P, 3, Clear},
+      {"Time", P, 2, Clear},
+      {"Operator", P, 4, Clear},
+      {"Password", H, 4, Masked},
+      {"Terminal", P, 2, Clear},
+      {"TransCount", P, 2, Clear},
       {"Reason", H, 1, Clear}}},
-  {0x23, "IBM Featues", {}},
+    {0x23, "IBM Featues", {}},
 };
 
 // Every type appears once, and every field list is a run of labelled rows
@@ -145,9 +201,7 @@ void appendDecimal(std::string& text, unsigned value) {
   text += static_cast<char>('0' + value % 10);
 }
 
-void appendPacked(std::string& text, std::uint8_t byte) {
-  appendDecimal(text, (byte >> 4) * 10u + (byte & 0x0Fu));
-}
+void appendPacked(std::string& text, std::uint8_t byte) { appendDecimal(text, (byte >> 4) * 10u + (byte & 0x0Fu)); }
 
 void appendHex(std::string& text, std::uint8_t byte) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -173,9 +227,12 @@ std::size_t decodeField(ByteView record, std::size_t pos, int width, bool colonI
 
 std::size_t decode(Code code, MutableBytes record, std::size_t pos, int width, std::string& text) {
   switch (code) {
-    case P: return decodePacked(record, pos, width, text);
-    case H: return decodeHex(record.view(), pos, width, text);
-    case X: return decodeHexFixed(record.view(), pos, width, text);
+    case P:
+      return decodePacked(record, pos, width, text);
+    case H:
+      return decodeHex(record.view(), pos, width, text);
+    case X:
+      return decodeHexFixed(record.view(), pos, width, text);
   }
   return pos;
 }

@@ -17,7 +17,6 @@ using testing::spaces;
 
 using testing::fieldLine;
 
-
 struct Printed {
   std::string out, err;
 };
@@ -47,6 +46,7 @@ TEST(PosFieldDecoders, TurnFieldBytesIntoTextAndReturnTheNextField) {
     std::string text;
     std::size_t next;
   } cases[] = {
+      // clang-format off
       {'P', "\x20\x01\x15:", 3, "200115", 4},            // terminating colon stepped over
       {'P', "\x12\x30\x45", 2, "1230", 2},               // full width, no colon
       {'P', "\x12:\x34", 3, "12", 2},                    // a colon within the width ends it
@@ -60,6 +60,7 @@ TEST(PosFieldDecoders, TurnFieldBytesIntoTextAndReturnTheNextField) {
       {'H', std::string("\x00\x00", 2), 2, "0000", 2},
       {'X', "\x01:\x02:", 3, "013a02", 4},               // colons are data, then stepped over
       {'X', "::", 1, "3a", 2},
+      // clang-format on
   };
   for (const Case& k : cases) {
     std::vector<std::uint8_t> record(k.bytes.begin(), k.bytes.end());
@@ -94,6 +95,7 @@ TEST(PosFindText, FindsThePatternOnlyWhereACountedPositionBeginsIt) {
   } cases[] = {
       {"ab\"\rcd", 0, 6, 2},
       {"ab\"\rcd", 2, 1, 2},
+      // clang-format off
       {"ab\"\r", 0, 3, 2},        // begins at the last counted position, runs past it
       {"ab\"\r", 0, 2, none},     // begins behind the counted positions
       {"ab\"\r", 0, 100, 2},      // a count beyond the end
@@ -103,6 +105,7 @@ TEST(PosFindText, FindsThePatternOnlyWhereACountedPositionBeginsIt) {
       {"ab\"\r", 0, -1, none},
       {"ab\"\r", 4, 3, none},     // start at the end
       {"ab\"\r", 9, 3, none},     // start past the end
+      // clang-format on
   };
   for (const Case& k : cases)
     EXPECT_EQ(findText(bytesOf(k.bytes), k.start, "\"\r", k.count), k.found)
@@ -136,12 +139,13 @@ TEST(PosLog, RecordsPrintOneFieldLinePerFieldOfTheirType) {
        "\"\x19:" + std::string("\x01\x07\x02:\x08\x05:\x00\x00\x12\x34:\x4b\x7a\x31\x9c:\x00\x07:\x00\x01:\x01:", 25) +
            "\"\r\n",
        false,
-       fieldLine("Type", "19", "Sign On") + fieldLine("Date", "010702") + fieldLine("Time", "0805") + fieldLine("Operator", "00001234") +
-           fieldLine("Password", "********") + fieldLine("Terminal", "0007") + fieldLine("TransCount", "0001") +
-           fieldLine("Reason", "01")},
+       fieldLine("Type", "19", "Sign On") + fieldLine("Date", "010702") + fieldLine("Time", "0805") +
+           fieldLine("Operator", "00001234") + fieldLine("Password", "********") + fieldLine("Terminal", "0007") +
+           fieldLine("TransCount", "0001") + fieldLine("Reason", "01")},
       {"a blank password is blank, not masked", "\"\x19:\x01\x07\x02:\x08\x05:\x12:::\x01\"\r\n", true,
-       fieldLine("Type", "19", "Sign On") + fieldLine("Date", "010702") + fieldLine("Time", "0805") + fieldLine("Operator", "12") +
-           fieldLine("Password", " ") + fieldLine("Terminal", " ") + fieldLine("TransCount", "0100") + fieldLine("Reason", "00")},
+       fieldLine("Type", "19", "Sign On") + fieldLine("Date", "010702") + fieldLine("Time", "0805") +
+           fieldLine("Operator", "12") + fieldLine("Password", " ") + fieldLine("Terminal", " ") +
+           fieldLine("TransCount", "0100") + fieldLine("Reason", "00")},
       {"an empty record is a log header of zeros", "\"\"\r\n", false,
        fieldLine("Type", "00", "Trasaction Summary Log Header") + fieldLine("Terminal", "0000") +
            fieldLine("Operator", "00000000") + fieldLine("TransCount", "0000") + fieldLine("TranType", "00") +
@@ -149,7 +153,8 @@ TEST(PosLog, RecordsPrintOneFieldLinePerFieldOfTheirType) {
            fieldLine("NetCash", "00000000") + fieldLine("NetNonCash", "00000000") + fieldLine("Password", "********") +
            fieldLine("Date", "000000") + fieldLine("Time", "0000") + fieldLine("Indicator0", "000000") +
            fieldLine("Indicator1", "000000") + fieldLine("RingTime", "00000000") + fieldLine("TendTime", "00000000") +
-           fieldLine("NoSLTime", "00000000") + fieldLine("INACTime", "00000000") + fieldLine("Total Cash", "0000000000")},
+           fieldLine("NoSLTime", "00000000") + fieldLine("INACTime", "00000000") +
+           fieldLine("Total Cash", "0000000000")},
       {"a record with no fields after its type", "\"\x23:\"\r\n", false, fieldLine("Type", "23", "IBM Featues")},
   };
   for (const Case& k : cases) {
@@ -172,8 +177,7 @@ TEST(PosLog, RecordsOfALineFollowEachOtherAndLinesAreSeparatedByOneBlankLine) {
     std::string body;
     std::string out;
   } cases[] = {
-      {"one line of two records", "\"" + kClosing + "\",\"" + kTender2500 + "\"\r\n",
-       kClosingLines + kTender2500Lines},
+      {"one line of two records", "\"" + kClosing + "\",\"" + kTender2500 + "\"\r\n", kClosingLines + kTender2500Lines},
       {"two lines", "\"" + kClosing + "\",\"" + kTender2500 + "\"\r\n\"" + kTender1000 + "\"\r\n",
        kClosingLines + kTender2500Lines + testing::kBlankLine + kTender1000Lines},
       {"lines that end without a line feed", "\"" + kTender2500 + "\"\r\"" + kTender1000 + "\"\r",
@@ -195,13 +199,11 @@ TEST(PosLog, RecordWithoutRoomForContentIsSkipped) {
     std::string body;
     std::string out;
   } cases[] = {
-      {"a separator right before the line end",
-       "\"" + kTender2500 + "\",\"\r\n\"" + kTender1000 + "\"\r\n",
+      {"a separator right before the line end", "\"" + kTender2500 + "\",\"\r\n\"" + kTender1000 + "\"\r\n",
        kTender2500Lines + testing::kBlankLine + kTender1000Lines},
       // The middle line "\r"\r holds two line ends, so it counts as two
       // lines, each of one skipped record.
-      {"a carriage return as type byte",
-       "\"" + kTender2500 + "\"\r\n\"\r\"\r\n\"" + kTender1000 + "\"\r\n",
+      {"a carriage return as type byte", "\"" + kTender2500 + "\"\r\n\"\r\"\r\n\"" + kTender1000 + "\"\r\n",
        kTender2500Lines + testing::kBlankLine + testing::kBlankLine + testing::kBlankLine + kTender1000Lines},
   };
   for (const Case& k : cases) EXPECT_EQ(posLog(k.body).out, k.out) << k.what;
@@ -210,8 +212,8 @@ TEST(PosLog, RecordWithoutRoomForContentIsSkipped) {
 TEST(PosLog, LongRecordIsCutAtTheBufferAndTheNextRecordStartsFromZeros) {
   // 5000 data bytes behind the fields: more than the record buffer holds.
   std::string body = "\"" + kClosing + std::string(5000, 'A') + "\",\"\x05\"\r\n";
-  EXPECT_EQ(posLog(body).out,
-            kClosingLines + fieldLine("Type", "05", "Store Closing") + fieldLine("Date", "000000") + fieldLine("Time", "0000"));
+  EXPECT_EQ(posLog(body).out, kClosingLines + fieldLine("Type", "05", "Store Closing") + fieldLine("Date", "000000") +
+                                  fieldLine("Time", "0000"));
 }
 
 // Every prefix of a log, in a buffer of exactly its size: under

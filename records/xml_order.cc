@@ -22,6 +22,7 @@ struct Key {
 // of exactly that name without attributes, or, for the requisitioner, with
 // exactly that one attribute written that way.
 constexpr Key kKeys[] = {
+    // clang-format off
     // remembered tag begins with           item
     {"OrderNumberByMerchant>",              " PO("},
     {"OrderNumberByNC>",                    " PO("},
@@ -33,6 +34,7 @@ constexpr Key kKeys[] = {
     {"ItemNumberByBackend>",                " I("},
     {"ItemUnitPrice>",                      " P("},
     {"Quantity>",                           " Q("},
+    // clang-format on
 };
 
 // The remembered tag and an element's value are texts of at most this many

@@ -45,8 +45,7 @@ TEST(XmlOrderSummary, StartTagThenItemsInDocumentOrder) {
 
 TEST(XmlOrderSummary, TheRequisitionerKeyTakesOnlyItsOwnAttributeWrittenThatWay) {
   for (const char* tag : {"<RequisitionerID type=\"logon\">", "<RequisitionerID type='logon'>",
-                          "<RequisitionerID  type=\"logon\">", "<RequisitionerID type=\"id\">",
-                          "<RequisitionerID>"}) {
+                          "<RequisitionerID  type=\"logon\">", "<RequisitionerID type=\"id\">", "<RequisitionerID>"}) {
     SCOPED_TRACE(tag);
     std::string out = summary(kProlog + "<O><A>x</A>" + tag + "jdoe</RequisitionerID></O>");
     bool isKey = std::string(tag) == "<RequisitionerID type=\"logon\">";

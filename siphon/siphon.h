@@ -62,11 +62,9 @@ struct SiphonIo {
   Sink& error;
 };
 
-
 // Runs siphon; returns the exit code as the process should end with it
 // (the low 8 bits of a reason code, 1 when those would be 0).
 int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io,
               DefinitionStore& definitions, BatchLimits limits = BatchLimits());
-
 
 }  // namespace cap

@@ -4,11 +4,10 @@
 // ...), for N = 1, 2, ... until the drain runs to its end. After each kill
 // the queue is opened again (recovery) and every message must be on the
 // queue, in a whole capture file, or both: never lost, never half written.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -74,7 +73,8 @@ class DrainRoot {
     for (const fs::path& f : testing::visibleFiles(queue())) ++seen[bodyOf(testing::readFile(f))];
     for (const fs::path& f : captures) {
       std::string bytes = testing::readFile(f);
-      if (bytes.size() < kMqmdLength || bytes.compare(0, 2, "MD") != 0) return "a capture file cut short: " + f.string();
+      if (bytes.size() < kMqmdLength || bytes.compare(0, 2, "MD") != 0)
+        return "a capture file cut short: " + f.string();
       ++seen[bodyOf(bytes)];
     }
     for (int i = 0; i < kMessages; ++i)

@@ -2,9 +2,8 @@
 // with the queue manager built in and once loaded through
 // SIPHON_MQI_LIBRARY from its shared library: the command-line cases, the
 // failures, and the promise that no message is lost.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,16 +26,16 @@
 #include "capture/capture_file.h"
 #include "mq/mqmd.h"
 #include "tests/run_program.h"
-#include "tests/test_files.h"
 #include "tests/temp_files.h"
+#include "tests/test_files.h"
 
 namespace cap {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
-using testing::visibleFiles;
 using testing::RunResult;
+using testing::visibleFiles;
 
 const std::string kBanner = "MQSeries Message Get Utility Jul  2 2001\n";
 
@@ -257,7 +256,8 @@ TEST_P(SiphonProgram, AReportFileThatCannotBeOpenedIsNamed) {
   const std::string report = (target / "no" / "such" / "REPORT.TXT").string();
   RunResult r = siphon({"Q1", "-f", "-o", report});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, head("Target file " + report + "\n") + "Unknown Message Type:  'Hello0'\n1 Messages pulled from queue.\n");
+  EXPECT_EQ(r.out,
+            head("Target file " + report + "\n") + "Unknown Message Type:  'Hello0'\n1 Messages pulled from queue.\n");
   EXPECT_EQ(r.err, "Unable to open " + report + ": No such file or directory\n");
 }
 
@@ -446,7 +446,9 @@ TEST_P(SiphonProgram, AnUnwritableTargetLeavesEveryMessage) {
 TEST_P(SiphonProgram, ADiskThatFillsUpMidBatchLosesNothing) {
   for (int i = 0; i < 300; ++i) put(i == 250 ? std::string(64 * 1024, 'L') : "message " + std::to_string(i));
   RunResult r = siphon({"Q1", target.string()}, [] {
-    struct rlimit limit {16 * 1024, 16 * 1024};
+    struct rlimit limit {
+      16 * 1024, 16 * 1024
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
   });
   EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -499,7 +501,9 @@ TEST_P(SiphonProgram, BrowseWritesEveryMessageAndLeavesThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, SiphonProgram, ::testing::Values(Calls::BuiltIn, Calls::Library),
-                         [](const ::testing::TestParamInfo<Calls>& p) { return p.param == Calls::BuiltIn ? "BuiltIn" : "Library"; });
+                         [](const ::testing::TestParamInfo<Calls>& p) {
+                           return p.param == Calls::BuiltIn ? "BuiltIn" : "Library";
+                         });
 
 // The no-loss promise under concurrency and a crash; the built-in queue
 // manager is enough here (the library serves the same code).

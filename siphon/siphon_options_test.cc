@@ -26,6 +26,7 @@ TEST(SiphonOptions, ScanTable) {
   using V = std::vector<std::string>;
   const std::optional<std::string> none;
   const OptionCase cases[] = {
+      // clang-format off
       // what                                   args                                  outcome                 dir          out           qm      count  f      md     d      b
       {"only a queue name",                     V{"Q1"},                              SiphonParse::Ok,        none,        none,         "",     0,     false, true,  false, false},
       {"a directory, a second one ignored",     V{"Q1", "/t/a", "/t/b"},              SiphonParse::Ok,        "/t/a",      none,         "",     0,     false, true,  false, false},
@@ -52,6 +53,7 @@ TEST(SiphonOptions, ScanTable) {
       {"other letters and a lone - ignored",    V{"Q1", "-q", "-", "-zzz"},           SiphonParse::Ok,        none,        none,         "",     0,     false, true,  false, false},
       {"the queue name is never an option",     V{"-x"},                              SiphonParse::Ok,        none,        none,         "",     0,     false, true,  false, false},
       {"no argument",                           V{},                                  SiphonParse::MissingArgument, none,  none,         "",     0,     false, true,  false, false},
+      // clang-format on
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -377,10 +377,12 @@ TEST_F(SiphonRun, AnInvalidIdEndsBeforeAnyConnection) {
       {{"Q1", "-i" + std::string(46, '0')}, "Invalid message id\n"},
       {{"Q1", "-i" + std::string(50, '0')}, "Invalid message id\n"},
       {{"Q1", "-i" + std::string(47, '0') + "g"}, "Invalid message id\n"},
+      // clang-format off
       {{"Q1", "-i", "x'" + std::string(48, '0')}, "Invalid message id\n"},  // a quote left open
       {{"Q1", "-r:"}, "Invalid correlation id\n"},
       {{"Q1", "-r", "y" + std::string(48, '0')}, "Invalid correlation id\n"},
       {{"Q1", "-r", "X'" + std::string(48, '0') + "'"}, "Invalid correlation id\n"},  // the dump's x only
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -20,6 +20,8 @@
 // changes from run to run: @STAMP@ in an expected file matches any text of
 // the shape "DD HH:MM:SS" (digits where D, H, M and S stand).
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -27,8 +29,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/hex_text.h"
 #include "tests/run_program.h"
@@ -80,14 +80,18 @@ std::vector<std::string> words(const std::string& line) {
 std::string visible(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
-    if (c == ' ') out += "\xc2\xb7";  // a middle dot
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
+    if (c == ' ')
+      out += "\xc2\xb7";  // a middle dot
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
     else if (c < 0x20 || c >= 0x7f) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02x", c);
       out += buf;
-    } else out += static_cast<char>(c);
+    } else
+      out += static_cast<char>(c);
   }
   return out;
 }
@@ -105,9 +109,9 @@ std::string firstDifference(const std::string& expected, const std::string& actu
   }
   auto lineAt = [&](const std::string& s) {
     std::size_t end = s.find('\n', lineStart);
-    return lineStart > s.size() ? std::string("<end>")
-                                : visible(s.substr(lineStart, end == std::string::npos ? std::string::npos
-                                                                                       : end - lineStart + 1));
+    return lineStart > s.size()
+               ? std::string("<end>")
+               : visible(s.substr(lineStart, end == std::string::npos ? std::string::npos : end - lineStart + 1));
   };
   std::ostringstream m;
   m << "first difference at line " << line << ", column " << (i - lineStart) << "\n  expected: " << lineAt(expected)
@@ -139,7 +143,8 @@ Outcome run(const fs::path& dir, const std::string& programName, const std::vect
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
   if (from.empty()) return s;
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
   return s;
 }
 
@@ -241,7 +246,8 @@ class GoldenCase : public ::testing::Test {
       std::string actual = readFile(dir / target, &exists);
       EXPECT_TRUE(exists) << name_ << " did not write " << target;
       const std::string expected = readFile(e.path());
-      EXPECT_EQ(firstDifference(expected, withStampsMasked(expected, actual)), "") << "file " << target << " of " << name_;
+      EXPECT_EQ(firstDifference(expected, withStampsMasked(expected, actual)), "")
+          << "file " << target << " of " << name_;
     }
     if (!HasFailure()) fs::remove_all(dir);
   }
@@ -299,13 +305,14 @@ TEST(GoldenRunner, StampMatchesTheShapeOfATimeStampOnly) {
   };
   const Case cases[] = {
       {"05 09:07:03 entry\n", true},
+      // clang-format off
       {"5 09:07:03 entry\n", false},   // a day without its leading zero
       {"05 9:07:03 entry\n", false},   // an hour without its leading zero
       {"05 09:07:03  entry\n", false}, // the text behind the stamp differs
       {"05 09:07:0", false},            // cut short
+      // clang-format on
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(withStampsMasked(expected, c.actual) == expected, c.matches) << c.actual;
+  for (const Case& c : cases) EXPECT_EQ(withStampsMasked(expected, c.actual) == expected, c.matches) << c.actual;
 }
 
 }  // namespace

@@ -65,12 +65,24 @@ bool hexToBytes(const std::string& text, std::string& out, std::string& error) {
         if (i >= text.size()) return fail("escape at end");
         char e = text[i++];
         switch (e) {
-          case 'n': piece.push_back('\n'); break;
-          case 'r': piece.push_back('\r'); break;
-          case 't': piece.push_back('\t'); break;
-          case '0': piece.push_back('\0'); break;
-          case '\\': piece.push_back('\\'); break;
-          case '"': piece.push_back('"'); break;
+          case 'n':
+            piece.push_back('\n');
+            break;
+          case 'r':
+            piece.push_back('\r');
+            break;
+          case 't':
+            piece.push_back('\t');
+            break;
+          case '0':
+            piece.push_back('\0');
+            break;
+          case '\\':
+            piece.push_back('\\');
+            break;
+          case '"':
+            piece.push_back('"');
+            break;
           case 'x': {
             if (i + 1 >= text.size() || hexDigit(text[i]) < 0 || hexDigit(text[i + 1]) < 0)
               return fail("bad \\x escape");
@@ -78,7 +90,8 @@ bool hexToBytes(const std::string& text, std::string& out, std::string& error) {
             i += 2;
             break;
           }
-          default: return fail(std::string("unknown escape \\") + e);
+          default:
+            return fail(std::string("unknown escape \\") + e);
         }
       }
       if (i >= text.size()) return fail("unterminated text");
@@ -107,8 +120,7 @@ bool hexToBytes(const std::string& text, std::string& out, std::string& error) {
       if (num.empty() || !end || *end) return fail("bad number '" + num + "'");
       if (!repeat(piece)) return false;
     } else {
-      if (i + 1 >= text.size() || hexDigit(text[i]) < 0 || hexDigit(text[i + 1]) < 0)
-        return fail("hex pair expected");
+      if (i + 1 >= text.size() || hexDigit(text[i]) < 0 || hexDigit(text[i + 1]) < 0) return fail("hex pair expected");
       std::string piece(1, static_cast<char>(hexDigit(text[i]) * 16 + hexDigit(text[i + 1])));
       i += 2;
       if (!repeat(piece)) return false;

@@ -14,10 +14,10 @@
 namespace cap::testing {
 
 struct RunOptions {
-  std::string program;                 // path of the executable
-  std::vector<std::string> args;       // without the program name
-  std::vector<std::string> env;        // "NAME=VALUE" set on top of this process's environment
-  std::string workDir;                 // "" keeps the current directory
+  std::string program;            // path of the executable
+  std::vector<std::string> args;  // without the program name
+  std::vector<std::string> env;   // "NAME=VALUE" set on top of this process's environment
+  std::string workDir;            // "" keeps the current directory
   // Runs in the child between fork and exec (async-signal-safe calls only:
   // setrlimit, setuid, ...).
   std::function<void()> inChild;
