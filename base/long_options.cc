@@ -44,6 +44,7 @@ LongOptionRead readLongOption(std::span<const LongOption> table, const std::vect
   r.option = find(table, name);
   if (!r.option) {
     r.outcome = LongOptionRead::Unknown;
+    r.value.reset();
     return r;
   }
   switch (r.option->value) {
