@@ -1,6 +1,7 @@
 #include "base/command_line.h"
 
 #include <cctype>
+#include <charconv>
 
 namespace cap {
 
@@ -14,6 +15,30 @@ OptionArgument readOption(const std::string& arg) {
 
 void takeNextArgument(std::string& value, const std::vector<std::string>& args, std::size_t& i) {
   if (value.empty() && i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-')) value = args[++i];
+}
+
+std::optional<Refusal> refuseLetterOption(std::span<const LetterOption> letters,
+                                          std::span<const LongOption> longOptions, const std::string& arg) {
+  const OptionArgument o = readOption(arg);
+  const LetterOption* served = nullptr;
+  for (const LetterOption& l : letters)
+    if (o.letter != '\0' && l.letter == o.letter) served = &l;
+  const bool more = arg.size() > 2;
+  if (served && !spellsLongOption(longOptions, arg) && (served->takesValue || !more)) return std::nullopt;
+  return Refusal{"Unknown option " + arg + "\n", more ? std::string(kOneDashHint) : std::string()};
+}
+
+bool readWholeNumber(std::string_view text, long& number) {
+  // from_chars takes a "-" itself, and nothing else in front of the digits.
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  }
+  long v = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  number = v;
+  return true;
 }
 
 }  // namespace cap

@@ -3,12 +3,14 @@
 // them onto the queue.
 #include "capload/capload.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "base/command_line.h"
+#include "base/long_options.h"
 #include "capture/capture_file.h"
 #include "mqi/session.h"
 #include "platform/files.h"
@@ -29,6 +31,11 @@ constexpr const char* kUsage[] = {
     "\n         -a  AllContext - keep the identity and origin context of the files",
     "\n",
 };
+
+// The letters capload serves, and whether a value follows each; every
+// other letter is refused.
+constexpr LetterOption kLetters[] = {{'m', true}, {'a', false}};
+constexpr LongOption kLongOptions[] = {kHelpOption, kVersionOption};
 
 constexpr MQLONG kOpenOptions = MQOO_OUTPUT | MQOO_FAIL_IF_QUIESCING;  // 8208
 
@@ -191,6 +198,18 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
 
 CaploadParse parseCaploadArguments(const std::vector<std::string>& args, CaploadOptions& o) {
   if (args.empty()) return CaploadParse::MissingArgument;
+  switch (infoRequest(args)) {
+    case InfoRequest::Help:
+      return CaploadParse::Help;
+    case InfoRequest::Version:
+      return CaploadParse::Version;
+    case InfoRequest::None:
+      break;
+  }
+  auto refuse = [&o](Refusal refusal) {
+    o.refusal = std::move(refusal);
+    return CaploadParse::Refused;
+  };
   o.queue = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -198,6 +217,12 @@ CaploadParse parseCaploadArguments(const std::vector<std::string>& args, Capload
       o.patterns.push_back(a);  // "/..." is a path
       continue;
     }
+    if (isLongOption(a)) {
+      const LongOptionRead read = readLongOption(kLongOptions, args, i);
+      if (read.outcome != LongOptionRead::Ok) return refuse(refusalOf(read, a));
+      continue;  // --help and --version are answered before the scan
+    }
+    if (std::optional<Refusal> refused = refuseLetterOption(kLetters, kLongOptions, a)) return refuse(*refused);
     OptionArgument option = readOption(a);
     const char letter = option.letter;
     std::string& value = option.value;
@@ -210,7 +235,7 @@ CaploadParse parseCaploadArguments(const std::vector<std::string>& args, Capload
         o.allContext = true;
         break;
       default:
-        break;  // other letters are ignored
+        break;  // only the letters served come here
     }
   }
   return o.patterns.empty() ? CaploadParse::MissingArgument : CaploadParse::Ok;
@@ -231,9 +256,21 @@ MessageToPut messageFromCapture(MutableBytes file, bool allContext) {
 int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api, CaploadIo io, PutBatchLimits limits) {
   io.console.write(kBanner);
   CaploadOptions options;
-  if (parseCaploadArguments(args, options) == CaploadParse::MissingArgument) {
-    for (const char* part : kUsage) io.console.write(part);
-    return kExitUsage;
+  switch (parseCaploadArguments(args, options)) {
+    case CaploadParse::MissingArgument:
+      for (const char* part : kUsage) io.console.write(part);
+      return kExitUsage;
+    case CaploadParse::Refused:
+      writeRefusal(io.console, io.error, options.refusal, kUsage);
+      return kExitUsage;
+    case CaploadParse::Help:
+      writeHelp(io.console, kUsage, kLongOptions);
+      return 0;
+    case CaploadParse::Version:
+      writeVersion(io.console, "capload");
+      return 0;
+    case CaploadParse::Ok:
+      break;
   }
   Load load(options, api, io, limits);
   return load.run();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/byte_view.h"
+#include "base/long_options.h"
 #include "base/report.h"
 #include "mq/mqmd.h"
 #include "mqi/mq_api.h"
@@ -26,16 +27,26 @@ struct CaploadOptions {
   std::vector<std::string> patterns;  // the plain arguments after it
   std::string queueManager;           // -m; "" the default queue manager
   bool allContext = false;            // -a
+  Refusal refusal;                    // why a command line is refused (CaploadParse::Refused)
 };
 
-enum class CaploadParse { Ok, MissingArgument };
+enum class CaploadParse {
+  Ok,
+  MissingArgument,
+  Refused,  // an unknown option: options.refusal says which
+  Help,     // --help
+  Version,  // --version
+};
 
 // Reads the command line (without the program name). The first argument is
 // the queue name; an option begins with "-" and is chosen by its second
-// character in either letter case (other letters are ignored); the -m value
-// follows the letter directly or after a colon, and an empty one takes the
-// next argument when that does not begin with "-". Every other argument is
-// a pattern. A queue without any pattern is a missing argument.
+// character in either letter case; the -m value follows the letter directly
+// or after a colon, and an empty one takes the next argument when that does
+// not begin with "-". Every other argument is a pattern. A queue without any
+// pattern is a missing argument. Refused before anything is done: a letter
+// other than -m and -a, a long option capload does not know, and one typed
+// with one dash ("-all", "-help"). --help and --version answer wherever
+// they stand.
 CaploadParse parseCaploadArguments(const std::vector<std::string>& args, CaploadOptions& options);
 
 // What one capture file puts: the MQMD (version 2) and the body.
@@ -72,7 +83,7 @@ struct CaploadIo {
 };
 
 // Runs capload; returns the exit code as the process should end with it:
-// 99 for a missing argument, 1 for a file that cannot be read, an MQ reason
+// 99 for a missing argument or a refused command line, 1 for a file that cannot be read, an MQ reason
 // in its low 8 bits (1 when those are 0), else 0.
 int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api, CaploadIo io,
                PutBatchLimits limits = PutBatchLimits());

@@ -55,11 +55,42 @@ const ParseCase kParseCases[] = {
     {"ManagerTakesAPathLikeArgument", {"Q1", "x", "-m:", "/QM"}, CaploadParse::Ok, {"x"}, "/QM", false},
     {"LastManagerWins", {"Q1", "-mA", "x", "-mB"}, CaploadParse::Ok, {"x"}, "B", false},
     {"AllContextInEitherCase", {"Q1", "-A", "x"}, CaploadParse::Ok, {"x"}, "", true},
-    {"OtherLettersIgnored", {"Q1", "-q", "-", "x", "-xyz"}, CaploadParse::Ok, {"x"}, "", false},
     {"FirstArgumentIsAlwaysTheQueue", {"-a", "x"}, CaploadParse::Ok, {"x"}, "", false},
+    {"HelpAsTheFirstArgument", {"--help"}, CaploadParse::Help, {}, "", false},
+    {"VersionAnywhere", {"Q1", "x", "-z", "--version"}, CaploadParse::Version, {}, "", false},
+    {"AnUnknownLetterBeforeAMissingPattern", {"Q1", "-z"}, CaploadParse::Refused, {}, "", false},
 };
 std::string caseName(const ::testing::TestParamInfo<ParseCase>& c) { return c.param.name; }
 INSTANTIATE_TEST_SUITE_P(Cases, CaploadArguments, ::testing::ValuesIn(kParseCases), caseName);
+
+// What capload refuses before it connects; the scan stops at the first.
+TEST(CaploadArguments, RefusalTable) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+    const char* hint;
+  } cases[] = {
+      // clang-format off
+      {{"Q1", "f", "-z"},             "Unknown option -z\n",          ""},
+      {{"Q1", "f", "-"},              "Unknown option -\n",           ""},
+      {{"Q1", "f", "-q", "-xyz"},     "Unknown option -q\n",          ""},
+      {{"Q1", "f", "-xyz"},           "Unknown option -xyz\n",        "long options begin with --\n"},
+      {{"Q1", "f", "-all"},           "Unknown option -all\n",        "long options begin with --\n"},
+      {{"Q1", "f", "-A:"},            "Unknown option -A:\n",         "long options begin with --\n"},
+      {{"Q1", "f", "-help"},          "Unknown option -help\n",       "long options begin with --\n"},
+      {{"Q1", "f", "--pace=original"}, "Unknown option --pace=original\n", ""},
+      {{"Q1", "f", "--"},             "Unknown option --\n",          ""},
+      {{"Q1", "f", "--version=2"},    "Unknown option --version=2\n", "--version takes no value\n"},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CaploadOptions o;
+    ASSERT_EQ(parseCaploadArguments(c.args, o), CaploadParse::Refused);
+    EXPECT_EQ(o.refusal.line, c.line);
+    EXPECT_EQ(o.refusal.hint, c.hint);
+  }
+}
 
 // A descriptor in which every field holds a value of its own, unlike the
 // default descriptor's.

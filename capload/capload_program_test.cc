@@ -165,6 +165,18 @@ TEST_P(CaploadProgram, WithoutQueueOrPatternWritesTheUsage) {
   EXPECT_TRUE(visibleFiles(queueDir()).empty());
 }
 
+// An option capload does not serve ends the run before the queue manager
+// is touched: nothing is put and no connection is made.
+TEST_P(CaploadProgram, AMistypedOptionPutsNothing) {
+  const fs::path f = capture("a.CAP", nullptr, "body");
+  RunResult r = capload({"Q1", f.string(), "-z"});
+  EXPECT_EQ(r.exitCode, 99);
+  EXPECT_EQ(r.out, kBanner + "Unknown option -z\n" + kUsage.substr(kUsage.find('\n') + 1));
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(visibleFiles(queueDir()).empty());
+  EXPECT_FALSE(fs::exists(root / "QM1" / ".owners"));
+}
+
 TEST_P(CaploadProgram, PutsTheMatchesOfEachPatternInNameOrder) {
   fs::create_directories(queueDir("Q2", "QM2"));
   capture("b.CAP", nullptr, "second");

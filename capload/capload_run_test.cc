@@ -44,6 +44,49 @@ class CaploadRun : public ::testing::Test {
   StringSink out, err;
 };
 
+const std::string kSyntax =
+    "\nSyntax:  Capload QueueName FileName.cap... [-m:QueueManager] [-a]"
+    "\n         QueueName Queue to put the messages on."
+    "\n         FileName.cap Capture files to put, one message each (* and ? as wildcards)."
+    "\n         -m  QueueManager"
+    "\n         -a  AllContext - keep the identity and origin context of the files"
+    "\n";
+
+// A mistyped option is refused before any MQ call: nothing is put.
+TEST_F(CaploadRun, ARefusedCommandLinePutsNothing) {
+  files("ab");
+  struct Case {
+    std::vector<std::string> args;
+    std::string line, hint;
+  } cases[] = {
+      {{"Q1", pattern(), "-z"}, "Unknown option -z\n", ""},
+      {{"Q1", pattern(), "-all"}, "Unknown option -all\n", "long options begin with --\n"},
+      {{"Q1", "--rate=5", pattern()}, "Unknown option --rate=5\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    out.text.clear();
+    err.text.clear();
+    EXPECT_EQ(run(c.args), 99);
+    EXPECT_EQ(out.text, "MQSeries Message Put Utility Jul  2 2001\n" + c.line + kSyntax);
+    EXPECT_EQ(err.text, c.hint);
+  }
+  EXPECT_TRUE(qm.calls.empty());
+  EXPECT_TRUE(qm.queue.empty());
+}
+
+TEST_F(CaploadRun, HelpAndVersionAnswerWithoutAnyCall) {
+  EXPECT_EQ(run({"Q1", "--help"}), 0);
+  EXPECT_EQ(out.text, "MQSeries Message Put Utility Jul  2 2001\n" + kSyntax +
+                          "         --help     Write this text and end\n"
+                          "         --version  Write the program's version and end\n");
+  out.text.clear();
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out.text, "MQSeries Message Put Utility Jul  2 2001\ncapload 1.0.0\n");
+  EXPECT_EQ(err.text, "");
+  EXPECT_TRUE(qm.calls.empty());
+}
+
 TEST_F(CaploadRun, PutsEveryFileInNameOrderInBatchesUnderSyncpoint) {
   files("cabde");
   EXPECT_EQ(run({"Q1", pattern(), "-mQMX"}), 0);

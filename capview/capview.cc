@@ -28,6 +28,7 @@ constexpr const char* kUsage[] = {
     "\n         -s  Summary Report",  "\n         -d  Detailed Report",
     "\n         -o  Output FileName", "\n",
 };
+constexpr LongOption kLongOptions[] = {kHelpOption, kVersionOption};
 
 // Lists an environment variable's value, one piece a line, split at ";" and
 // ",". The name's letter case is ignored.
@@ -111,12 +112,26 @@ bool reportFileIsAnInput(const std::string& reportFile, const std::vector<std::s
 
 ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, CapviewOptions& options) {
   if (args.empty()) return ParseOutcome::MissingArgument;
+  switch (infoRequest(args)) {
+    case InfoRequest::Help:
+      return ParseOutcome::Help;
+    case InfoRequest::Version:
+      return ParseOutcome::Version;
+    case InfoRequest::None:
+      break;
+  }
   options.patterns.push_back(args[0]);
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.empty() || a[0] != '-') {
       options.patterns.push_back(a);  // further patterns; "/..." is a path
       continue;
+    }
+    if (isLongOption(a)) {
+      const LongOptionRead read = readLongOption(kLongOptions, args, i);
+      if (read.outcome == LongOptionRead::Ok) continue;  // --help and --version are answered before the scan
+      options.refusal = refusalOf(read, a);
+      return ParseOutcome::Refused;
     }
     char letter = a.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(a[1]))) : '\0';
     switch (letter) {
@@ -150,6 +165,15 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
     case ParseOutcome::InvalidFilename:
       console.write("Invalid filename\n");
       return kExitUsage;
+    case ParseOutcome::Refused:
+      writeRefusal(console, error, options.refusal, kUsage);
+      return kExitUsage;
+    case ParseOutcome::Help:
+      writeHelp(console, kUsage, kLongOptions);
+      return 0;
+    case ParseOutcome::Version:
+      writeVersion(console, "capview");
+      return 0;
     case ParseOutcome::Ok:
       break;
   }

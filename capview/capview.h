@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/long_options.h"
 #include "base/report.h"
 
 namespace cap {
@@ -17,13 +18,23 @@ struct CapviewOptions {
   bool summary = false;                   // -s
   bool detailed = false;                  // -d
   std::optional<std::string> outputFile;  // -o
+  Refusal refusal;                        // why a command line is refused (ParseOutcome::Refused)
 };
 
-enum class ParseOutcome { Ok, MissingArgument, InvalidFilename };
+enum class ParseOutcome {
+  Ok,
+  MissingArgument,
+  InvalidFilename,
+  Refused,  // a long option capview does not know: options.refusal says which
+  Help,     // --help
+  Version,  // --version
+};
 
 // Reads the command line (without the program name). An option begins with
-// "-" and is chosen by its second character in either letter case; the first
-// argument is always a pattern.
+// "-" and is chosen by its second character in either letter case; other
+// letters are ignored. The first argument is always a pattern, but for
+// --help and --version, which answer wherever they stand. A long option
+// ("--name") that capview does not know is refused.
 ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, CapviewOptions& options);
 
 // Runs capview: banner, options, reports. Progress lines go to `console`,

@@ -23,7 +23,13 @@ TEST(CapviewArguments, OptionsAreChosenByTheirSecondCharacterInEitherCase) {
       {{"a", "-o:one", "-otwo"}, ParseOutcome::Ok, false, false, "two", {"a"}},  // the last one wins
       {{"a", "-o"}, ParseOutcome::InvalidFilename, false, false, {}, {"a"}},
       {{"a", "-o:"}, ParseOutcome::InvalidFilename, false, false, {}, {"a"}},
-      {{"a", "-q", "-", "b", "/s", "/d"}, ParseOutcome::Ok, false, false, {}, {"a", "b", "/s", "/d"}},
+      {{"a", "-q", "-", "b", "/s", "/d"}, ParseOutcome::Ok, false, false, {}, {"a", "b", "/s", "/d"}},  // other letters ignored
+      {{"a", "-dry-run", "-help"}, ParseOutcome::Ok, false, true, {}, {"a"}},  // one dash: letters as described
+      {{"--help"}, ParseOutcome::Help, false, false, {}, {}},
+      {{"a", "-o", "--version"}, ParseOutcome::Version, false, false, {}, {}},
+      {{"a", "--summary"}, ParseOutcome::Refused, false, false, {}, {}},
+      {{"a", "--help=x"}, ParseOutcome::Refused, false, false, {}, {}},
+      {{"a", "--"}, ParseOutcome::Refused, false, false, {}, {}},
       // clang-format on
   };
   for (const Case& k : cases) {

@@ -23,14 +23,15 @@
 // after each of these steps (siphon_crash_test.cc).
 #include "siphon/siphon.h"
 
-#include <cctype>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "base/command_line.h"
+#include "base/long_options.h"
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
 #include "idoc/definition_store.h"
@@ -62,25 +63,18 @@ constexpr const char* kUsage[] = {
     "\n",
 };
 
+// The letters siphon serves, and whether a value follows each; every other
+// letter is refused.
+constexpr LetterOption kLetters[] = {
+    {'c', true}, {'d', false}, {'f', false}, {'m', true}, {'o', true}, {'n', true},
+    {'t', true}, {'x', false}, {'b', false}, {'i', true}, {'r', true},
+};
+constexpr LongOption kLongOptions[] = {kHelpOption, kVersionOption};
+
 constexpr MQLONG kGetOpenOptions = MQOO_INPUT_AS_Q_DEF | MQOO_FAIL_IF_QUIESCING;  // 8193
 constexpr MQLONG kBrowseOpenOptions = MQOO_BROWSE | MQOO_FAIL_IF_QUIESCING;       // 8200
 constexpr MQLONG kWaitMilliseconds = 10;
 constexpr std::size_t kFirstBufferSize = 10;
-
-// A count as atoi reads it: leading white space, an optional sign, digits
-// up to the first other character; no digits give 0. Clamped to a long.
-long countValue(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    int digit = text[i] - '0';
-    v = v > (LONG_MAX - digit) / 10 ? LONG_MAX : v * 10 + digit;
-  }
-  return negative ? -v : v;
-}
 
 // A message or correlation id: 48 hexadecimal digits (either letter
 // case), bare, as x'...' (as the MQMD dump prints an id) or as x...
@@ -372,6 +366,18 @@ void Drain::failBatch(const std::string& what, const std::string& why) {
 
 SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOptions& o) {
   if (args.empty()) return SiphonParse::MissingArgument;
+  switch (infoRequest(args)) {
+    case InfoRequest::Help:
+      return SiphonParse::Help;
+    case InfoRequest::Version:
+      return SiphonParse::Version;
+    case InfoRequest::None:
+      break;
+  }
+  auto refuse = [&o](Refusal refusal) {
+    o.refusal = std::move(refusal);
+    return SiphonParse::Refused;
+  };
   o.queue = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -381,6 +387,12 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
       if (!o.targetDir) o.targetDir = a;
       continue;
     }
+    if (isLongOption(a)) {
+      const LongOptionRead read = readLongOption(kLongOptions, args, i);
+      if (read.outcome != LongOptionRead::Ok) return refuse(refusalOf(read, a));
+      continue;  // --help and --version are answered before the scan
+    }
+    if (std::optional<Refusal> refused = refuseLetterOption(kLetters, kLongOptions, a)) return refuse(*refused);
     OptionArgument option = readOption(a);
     const char letter = option.letter;
     std::string& value = option.value;
@@ -390,7 +402,9 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
     };
     switch (letter) {
       case 'c':
-        o.countLimit = countValue(valueOrNext());
+        // A whole number; 0 or less means no limit.
+        if (!readWholeNumber(valueOrNext(), o.countLimit))
+          return refuse({"Invalid count " + (value.empty() ? a : value) + "\n", ""});
         break;
       case 'd':
         o.detailed = true;
@@ -425,7 +439,7 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
         if (!parseId(valueOrNext(), *o.correlId)) return SiphonParse::InvalidCorrelationId;
         break;
       default:
-        break;  // other letters are ignored
+        break;  // only the letters served come here
     }
   }
   return SiphonParse::Ok;
@@ -448,6 +462,15 @@ int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api,
     case SiphonParse::InvalidCorrelationId:
       io.console.write("Invalid correlation id\n");
       return kExitUsage;
+    case SiphonParse::Refused:
+      writeRefusal(io.console, io.error, options.refusal, kUsage);
+      return kExitUsage;
+    case SiphonParse::Help:
+      writeHelp(io.console, kUsage, kLongOptions);
+      return 0;
+    case SiphonParse::Version:
+      writeVersion(io.console, "siphon");
+      return 0;
     case SiphonParse::Ok:
       break;
   }

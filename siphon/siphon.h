@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/long_options.h"
 #include "base/report.h"
 #include "mqi/mq_api.h"
 
@@ -35,9 +36,20 @@ struct SiphonOptions {
   // -i and -r: only the messages with this MsgId or CorrelId.
   std::optional<std::array<std::uint8_t, 24>> msgId;
   std::optional<std::array<std::uint8_t, 24>> correlId;
+  // What a refused command line is refused for (SiphonParse::Refused).
+  Refusal refusal;
 };
 
-enum class SiphonParse { Ok, MissingArgument, InvalidFilename, InvalidMessageId, InvalidCorrelationId };
+enum class SiphonParse {
+  Ok,
+  MissingArgument,
+  InvalidFilename,
+  InvalidMessageId,
+  InvalidCorrelationId,
+  Refused,  // an unknown option or an invalid count: options.refusal says which
+  Help,     // --help
+  Version,  // --version
+};
 
 // Reads the command line (without the program name). The first argument is
 // the queue name; an option begins with "-" and is chosen by its second
@@ -46,6 +58,10 @@ enum class SiphonParse { Ok, MissingArgument, InvalidFilename, InvalidMessageId,
 // next argument when that does not begin with "-". An id (-i, -r) is 48
 // hexadecimal digits in either letter case, also written x'...' (as the
 // MQMD dump shows it) or x... (what a shell leaves of x'...' unquoted).
+// Refused before anything is done: a letter siphon does not serve, a long
+// option it does not know, one typed with one dash ("-dry-run", "-help"),
+// and a -c value that is not a whole number. --help and --version answer
+// wherever they stand.
 SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOptions& options);
 
 // Unit-of-work bounds: a batch is committed after this many messages or

@@ -301,6 +301,38 @@ TEST_P(SiphonProgram, MissingOutputFileNameEndsBeforeConnecting) {
   EXPECT_EQ(depth(), 1u);
 }
 
+// A mistyped command line ends before the queue manager is touched: no
+// connection is made (none leaves its lock file), every message stays as
+// it was, and nothing is written.
+TEST_P(SiphonProgram, AMistypedCommandLineLeavesTheQueueAsItWas) {
+  fill(3);
+  std::map<std::string, std::string> before;
+  for (const fs::path& p : visibleFiles(queueDir())) before[p.filename().string()] = readFile(p);
+  const std::string syntax = "\nSyntax:  Siphon QueueName [TempDir]";
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"Q1", "--browse"}, "Unknown option --browse\n"},
+      {{"Q1", "-v"}, "Unknown option -v\n"},
+      {{"Q1", "-c"}, "Invalid count -c\n"},
+      {{"Q1", "-c", "abc"}, "Invalid count abc\n"},
+      {{"Q1", "-dry-run"}, "Unknown option -dry-run\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult r = siphon(c.args);
+    EXPECT_EQ(r.exitCode, 99);
+    EXPECT_EQ(r.out.substr(0, kBanner.size() + c.line.size() + syntax.size()), kBanner + c.line + syntax);
+    EXPECT_EQ(r.out.find("Connect"), std::string::npos);
+  }
+  std::map<std::string, std::string> after;
+  for (const fs::path& p : visibleFiles(queueDir())) after[p.filename().string()] = readFile(p);
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(fs::exists(root / "QM1" / ".owners"));
+  EXPECT_TRUE(visibleFiles(work).empty());
+}
+
 // -t with no value: the current directory (no next-argument rule, so the
 // plain argument behind it is ignored).
 TEST_P(SiphonProgram, TWithoutAValueMeansTheCurrentDirectory) {

@@ -33,8 +33,10 @@ TEST(SiphonOptions, ScanTable) {
       {"-c:3 before the directory",             V{"Q1", "-c:3", "T"},                 SiphonParse::Ok,        "T",         none,         "",     3,     false, true,  false, false},
       {"-c5 and -C:7: the last counts",         V{"Q1", "-c5", "-C:7"},               SiphonParse::Ok,        none,        none,         "",     7,     false, true,  false, false},
       {"-c takes the next argument",            V{"Q1", "-c", "12", "T"},             SiphonParse::Ok,        "T",         none,         "",     12,    false, true,  false, false},
-      {"-c with no digits is no limit",         V{"Q1", "-cx"},                       SiphonParse::Ok,        none,        none,         "",     0,     false, true,  false, false},
-      {"-c value read as far as digits go",     V{"Q1", "-c 42abc"},                  SiphonParse::Ok,        none,        none,         "",     42,    false, true,  false, false},
+      {"-c0 is no limit",                       V{"Q1", "-c0"},                       SiphonParse::Ok,        none,        none,         "",     0,     false, true,  false, false},
+      {"-c:-5: negative is no limit",           V{"Q1", "-c:-5"},                     SiphonParse::Ok,        none,        none,         "",     -5,    false, true,  false, false},
+      {"-c+7 and leading zeros",                V{"Q1", "-c+7", "-c", "0012"},        SiphonParse::Ok,        none,        none,         "",     12,    false, true,  false, false},
+      {"-c: takes the next argument",           V{"Q1", "-c:", "3"},                  SiphonParse::Ok,        none,        none,         "",     3,     false, true,  false, false},
       {"-f sets a count of one",                V{"Q1", "-f"},                        SiphonParse::Ok,        none,        none,         "",     1,     true,  true,  false, false},
       {"-f -c:0 reports every message",         V{"Q1", "-f", "-c:0"},                SiphonParse::Ok,        none,        none,         "",     0,     true,  true,  false, false},
       {"-c:0 -f reports one",                   V{"Q1", "-c:0", "-f"},                SiphonParse::Ok,        none,        none,         "",     1,     true,  true,  false, false},
@@ -50,9 +52,11 @@ TEST(SiphonOptions, ScanTable) {
       {"-t with no value: no next argument",    V{"Q1", "-t", "/t/x"},                SiphonParse::Ok,        "",          none,         "",     0,     false, true,  false, false},
       {"-t overrides a directory before it",    V{"Q1", "/t/a", "-t/t/b"},            SiphonParse::Ok,        "/t/b",      none,         "",     0,     false, true,  false, false},
       {"-d and -b, letters in either case",     V{"Q1", "-D", "-B"},                  SiphonParse::Ok,        none,        none,         "",     0,     false, true,  true,  true},
-      {"other letters and a lone - ignored",    V{"Q1", "-q", "-", "-zzz"},           SiphonParse::Ok,        none,        none,         "",     0,     false, true,  false, false},
       {"the queue name is never an option",     V{"-x"},                              SiphonParse::Ok,        none,        none,         "",     0,     false, true,  false, false},
       {"no argument",                           V{},                                  SiphonParse::MissingArgument, none,  none,         "",     0,     false, true,  false, false},
+      {"--help as the first argument",          V{"--help"},                          SiphonParse::Help,      none,        none,         "",     0,     false, true,  false, false},
+      {"--version behind a refused option",     V{"Q1", "-z", "--version"},           SiphonParse::Version,   none,        none,         "",     0,     false, true,  false, false},
+      {"the first of --version and --help",     V{"Q1", "--version", "--help"},       SiphonParse::Version,   none,        none,         "",     0,     false, true,  false, false},
       // clang-format on
   };
   for (const OptionCase& c : cases) {
@@ -70,6 +74,60 @@ TEST(SiphonOptions, ScanTable) {
     EXPECT_EQ(o.detailed, c.detailed);
     EXPECT_EQ(o.browse, c.browse);
   }
+}
+
+// What siphon refuses before it connects: letters it does not serve, long
+// options it does not know or that are typed with one dash (the hint says
+// how to write them), and counts that are not whole numbers. The scan stops
+// at the first refusal.
+TEST(SiphonOptions, RefusalTable) {
+  using V = std::vector<std::string>;
+  struct Case {
+    V args;
+    const char* line;
+    bool hint;
+  } cases[] = {
+      // clang-format off
+      {V{"Q1", "--browse"},             "Unknown option --browse\n",       false},
+      {V{"Q1", "--"},                   "Unknown option --\n",             false},
+      {V{"Q1", "--Help"},               "Unknown option --Help\n",         false},
+      {V{"Q1", "-v"},                   "Unknown option -v\n",             false},
+      {V{"Q1", "-q"},                   "Unknown option -q\n",             false},
+      {V{"Q1", "-"},                    "Unknown option -\n",              false},
+      {V{"Q1", "-zzz"},                 "Unknown option -zzz\n",           true},
+      {V{"Q1", "-dry-run"},             "Unknown option -dry-run\n",       true},
+      {V{"Q1", "-browse"},              "Unknown option -browse\n",        true},
+      {V{"Q1", "-forward"},             "Unknown option -forward\n",       true},
+      {V{"Q1", "-xml"},                 "Unknown option -xml\n",           true},
+      {V{"Q1", "-f:"},                  "Unknown option -f:\n",            true},
+      {V{"Q1", "-help"},                "Unknown option -help\n",          true},
+      {V{"Q1", "-version=x"},           "Unknown option -version=x\n",     true},
+      {V{"Q1", "T", "-c:1", "-q"},      "Unknown option -q\n",             false},
+      {V{"Q1", "-z", "-o"},             "Unknown option -z\n",             false},
+      {V{"Q1", "-c"},                   "Invalid count -c\n",              false},
+      {V{"Q1", "-c:"},                  "Invalid count -c:\n",             false},
+      {V{"Q1", "-c", "-5"},             "Invalid count -c\n",              false},
+      {V{"Q1", "-c", "abc"},            "Invalid count abc\n",             false},
+      {V{"Q1", "-c", "12x"},            "Invalid count 12x\n",             false},
+      {V{"Q1", "-cx"},                  "Invalid count x\n",               false},
+      {V{"Q1", "-c 42"},                "Invalid count  42\n",             false},
+      {V{"Q1", "-c:99999999999999999999"}, "Invalid count 99999999999999999999\n", false},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    SiphonOptions o;
+    ASSERT_EQ(parseSiphonArguments(c.args, o), SiphonParse::Refused);
+    EXPECT_EQ(o.refusal.line, c.line);
+    EXPECT_EQ(o.refusal.hint, c.hint ? "long options begin with --\n" : "");
+  }
+}
+
+TEST(SiphonOptions, ALongOptionWithAValueItDoesNotTakeIsRefused) {
+  SiphonOptions o;
+  ASSERT_EQ(parseSiphonArguments({"Q1", "--help=x"}, o), SiphonParse::Refused);
+  EXPECT_EQ(o.refusal.line, "Unknown option --help=x\n");
+  EXPECT_EQ(o.refusal.hint, "--help takes no value\n");
 }
 
 }  // namespace

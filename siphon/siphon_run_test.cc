@@ -87,25 +87,68 @@ class SiphonRun : public ::testing::Test {
 };
 
 const std::string kBanner = "MQSeries Message Get Utility Jul  2 2001\n";
+// The usage text from its "Syntax:" line on.
+const std::string kSyntax =
+    "\nSyntax:  Siphon QueueName [TempDir] [-c:Count] [-o:FileName.cap] "
+    "[-m:QueueManager] [-x] [-f] [-d]"
+    "\n         QueueName Queue to read the messages from."
+    "\n         TempDir Random file names created for each message."
+    "\n         -c  Count - Extract only count number of files."
+    "\n         -o  FileName - Extract one message as FileName."
+    "\n         -m  QueueManager"
+    "\n         -x  NOMQHeader"
+    "\n         -f  Format Message"
+    "\n         -b  Browse, leave the messages on the queue"
+    "\n         -i  MsgId - Only the message with this id (48 hex digits)"
+    "\n         -r  CorrelId - Only messages with this correlation id"
+    "\n";
 
 TEST_F(SiphonRun, UsageWithoutArguments) {
   EXPECT_EQ(run({}), 99);
-  EXPECT_EQ(console.text, kBanner +
-                              "Required parameter missing!\n"
-                              "\nSyntax:  Siphon QueueName [TempDir] [-c:Count] [-o:FileName.cap] "
-                              "[-m:QueueManager] [-x] [-f] [-d]"
-                              "\n         QueueName Queue to read the messages from."
-                              "\n         TempDir Random file names created for each message."
-                              "\n         -c  Count - Extract only count number of files."
-                              "\n         -o  FileName - Extract one message as FileName."
-                              "\n         -m  QueueManager"
-                              "\n         -x  NOMQHeader"
-                              "\n         -f  Format Message"
-                              "\n         -b  Browse, leave the messages on the queue"
-                              "\n         -i  MsgId - Only the message with this id (48 hex digits)"
-                              "\n         -r  CorrelId - Only messages with this correlation id"
-                              "\n");
+  EXPECT_EQ(console.text, kBanner + "Required parameter missing!\n" + kSyntax);
   EXPECT_TRUE(qm.calls.empty());
+}
+
+// A mistyped command line would otherwise drop the whole queue: each is
+// refused before any MQ call, and every message stays.
+TEST_F(SiphonRun, ARefusedCommandLineTakesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line, hint;
+  } cases[] = {
+      {{"Q1", "--browse"}, "Unknown option --browse\n", ""},
+      {{"Q1", "-v"}, "Unknown option -v\n", ""},
+      {{"Q1", "-c"}, "Invalid count -c\n", ""},
+      {{"Q1", "-c", "abc"}, "Invalid count abc\n", ""},
+      {{"Q1", "-dry-run"}, "Unknown option -dry-run\n", "long options begin with --\n"},
+      {{"Q1", dir, "-c:2", "-forward"}, "Unknown option -forward\n", "long options begin with --\n"},
+  };
+  fill(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    console.text.clear();
+    error.text.clear();
+    EXPECT_EQ(run(c.args), 99);
+    EXPECT_EQ(console.text, kBanner + c.line + kSyntax);
+    EXPECT_EQ(error.text, c.hint);
+  }
+  EXPECT_TRUE(qm.calls.empty());
+  EXPECT_EQ(qm.queue.size(), 3u);
+  EXPECT_EQ(filesIn(dir), 0u);
+}
+
+TEST_F(SiphonRun, HelpAndVersionAnswerWithoutAnyCall) {
+  fill(1);
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_EQ(console.text, kBanner + kSyntax +
+                              "         --help     Write this text and end\n"
+                              "         --version  Write the program's version and end\n");
+  console.text.clear();
+  EXPECT_EQ(run({"Q1", "-c", "--version", "-zap"}), 0);
+  EXPECT_EQ(console.text, kBanner + "siphon 1.0.0\n");
+  EXPECT_EQ(error.text, "");
+  EXPECT_TRUE(qm.calls.empty());
+  EXPECT_EQ(qm.queue.size(), 1u);
 }
 
 TEST_F(SiphonRun, InvalidFilenameBeforeAnyConnection) {
