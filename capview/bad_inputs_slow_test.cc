@@ -33,14 +33,26 @@ TEST(BadInputs, AFolderOf200000Files) {
     o.env = {"XDG_RUNTIME_DIR=" + dir};
     return runProgram(o);
   };
+  // The names are links to a few files of five bytes (a file system allows
+  // some 65,000 links to one file: ext4 65,000): to capview each is a file
+  // of its own, and making and removing a name costs no inode and no data
+  // block (on a file system that discards freed blocks at once, freeing
+  // 200,000 of them takes minutes).
+  constexpr int kLinksPerFile = 50000;
   auto fill = [&](const std::string& sub, int count) {
     fs::create_directory(fs::path(dir) / sub);
+    std::string first;
     for (int i = 0; i < count; ++i) {
       const std::string p = dir + "/" + sub + "/" + std::to_string(1000000 + i) + ".cap";
-      int fd = open(p.c_str(), O_WRONLY | O_CREAT, 0600);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(write(fd, "Hello", 5), 5);
-      close(fd);
+      if (i % kLinksPerFile == 0) {
+        first = p;
+        int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << p;
+        ASSERT_EQ(write(fd, "Hello", 5), 5);
+        close(fd);
+      } else {
+        ASSERT_EQ(link(first.c_str(), p.c_str()), 0) << p;
+      }
     }
   };
   fill("few", 2000);

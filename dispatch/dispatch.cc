@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "base/field_printer.h"
 #include "dispatch/message_kinds.h"
 #include "mq/envelope_headers.h"
 #include "mq/iih.h"
@@ -15,8 +14,6 @@
 
 namespace cap {
 namespace {
-
-constexpr std::size_t kUnknownPreview = 50;
 
 // What the detailed report shows of a peeled header: with -d its dump; a
 // dead-letter header's reason in every mode.
@@ -36,10 +33,6 @@ void printHeader(const Report& r, const PeeledHeader& h) {
 }
 
 }  // namespace
-
-void printUnknownType(const Report& r, ByteView rest) {
-  r.write("Unknown Message Type:  '" + previewText(rest, kUnknownPreview) + "'\n");
-}
 
 void printMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, MutableBytes body) {
   printMQMD(r, md, body.view());

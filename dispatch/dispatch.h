@@ -17,8 +17,4 @@ class DefinitionStore;
 // repaired in place.
 void printMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, MutableBytes body);
 
-// "Unknown Message Type:  '%s'\n" with the first 50 bytes of `rest`, zero
-// bytes shown as spaces.
-void printUnknownType(const Report& r, ByteView rest);
-
 }  // namespace cap

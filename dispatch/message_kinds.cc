@@ -1,11 +1,10 @@
-// The header peel and the message-kind table of both reports.
+// The header peel, the message-kind table of both reports, and what each
+// report shows of a body of no known kind.
 #include "dispatch/message_kinds.h"
 
 #include <string>
 
 #include "base/field_printer.h"
-#include "dispatch/dispatch.h"
-#include "dispatch/summary.h"
 #include "idoc/idoc_engine.h"
 #include "idoc/idoc_summary.h"
 #include "mq/mq_headers.h"
@@ -20,6 +19,8 @@ namespace {
 
 // A CICS bridge header is 180 bytes; the text behind it is the body.
 constexpr std::size_t kCihLength = 180;
+// What a body of no known kind shows of itself.
+constexpr std::size_t kUnknownPreview = 50;
 
 bool isEcedoc(ByteView v) { return v.startsWith("<ECEDOC>"); }
 bool isCics(ByteView v) { return v.startsWith("CIH "); }
@@ -104,6 +105,14 @@ const MessageKind* messageKind(ReportMode mode, ByteView start, ByteView rest) {
     if (test.matches(test.at == At::Start ? start : rest)) return &kind;
   }
   return nullptr;
+}
+
+void printUnknownType(const Report& r, ByteView rest) {
+  r.write("Unknown Message Type:  '" + previewText(rest, kUnknownPreview) + "'\n");
+}
+
+void summarizeUnknownType(const Report& r, ByteView rest) {
+  r.write("Unknown Message Type:\n" + previewText(rest, kUnknownPreview) + "\n");
 }
 
 }  // namespace cap

@@ -81,4 +81,11 @@ struct MessageKind {
 // The kind of the body for `mode`, or null for a body of no known kind.
 const MessageKind* messageKind(ReportMode mode, ByteView start, ByteView rest);
 
+// A body of no known kind, in the detailed report: "Unknown Message Type:
+// '%s'\n" with the first 50 bytes of `rest`, zero bytes shown as spaces.
+void printUnknownType(const Report& r, ByteView rest);
+
+// The same in the summary: "Unknown Message Type:\n%s\n".
+void summarizeUnknownType(const Report& r, ByteView rest);
+
 }  // namespace cap

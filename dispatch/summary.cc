@@ -8,14 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "base/field_printer.h"
 #include "dispatch/message_kinds.h"
 #include "mq/envelope_headers.h"
 
 namespace cap {
 namespace {
-
-constexpr std::size_t kUnknownPreview = 50;
 
 void writeStamp(const Report& r, const LocalTime& t) {
   char stamp[64];
@@ -24,10 +21,6 @@ void writeStamp(const Report& r, const LocalTime& t) {
 }
 
 }  // namespace
-
-void summarizeUnknownType(const Report& r, ByteView rest) {
-  r.write("Unknown Message Type:\n" + previewText(rest, kUnknownPreview) + "\n");
-}
 
 void summarizeMessage(const Report& r, const Mqmd&, MutableBytes body, Clock clock) {
   const LocalTime now = clock();

@@ -29,8 +29,4 @@ namespace cap {
 // the body in place. The descriptor is not read: no summary shows it.
 void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock clock);
 
-// "Unknown Message Type:\n%s\n" with the first 50 bytes of `rest`, zero
-// bytes shown as spaces.
-void summarizeUnknownType(const Report& r, ByteView rest);
-
 }  // namespace cap

@@ -1,6 +1,7 @@
 // The ".parser" reader: line splitting, numbers, every level's keywords,
-// comments, the end of the file closing open blocks, long lines, and the
-// real definition files exported from SAP systems.
+// comments, the end of the file closing open blocks, long lines, a file in
+// the layout of SAP's exports, and real exports where CAPVIEW_CORPUS names
+// them.
 #include "idoc/parser_file.h"
 
 #include <gtest/gtest.h>
@@ -450,13 +451,66 @@ TEST_F(ParserFileTest, DeepNestingStopsAtTheLimitWithoutExhaustingTheStack) {
   EXPECT_EQ(groups, 1000);
 }
 
-// Real definition files exported from SAP systems (see the corpus README):
-// each opens with a record section that this reader does not know, one
-// notice per line, and then loads its segment section in full.
+// A definition file as SAP systems export it, written for this test
+// (tests/data/sap_export.txt): a record section that this reader does not
+// know (one notice per line but the blank one), indentation and runs of
+// blanks, zero-padded numbers, a loop limit beyond 32 bits, bare QUALIFIED
+// lines, an EXTENSION line, CHARACTER_FIRST and CHARACTER_LAST in every
+// field, a group named by its number, segment and field names with "/",
+// and a Latin-1 byte in a TEXT value, kept as it is.
+TEST_F(ParserFileTest, AnExportInSapsLayoutLoads) {
+  const fs::path file = fs::path(SOURCE_DIR) / "tests" / "data" / "sap_export.txt";
+  ASSERT_TRUE(fs::is_regular_file(file)) << file;
+  const IdocDef* def = store.loadParserFile(ctx, "ZTESTORD01", file.string());
+  EXPECT_EQ(dump(def),
+            "IDOC ZTESTORD01 flags=0\n"
+            "  SEGMENT E2TSTK1001 text='' flags=0 level=1 optional=0 min=1 max=1\n"
+            "    FIELD ACTION text='Action code' flags=0 type=1 length=3\n"
+            "    FIELD MENGE text='Menge f\xfcr die Lieferung' flags=0 type=1 length=15\n"
+            "  GROUP E2TSTP1002 text='' flags=0 level=1 optional=1 min=1 max=2147483647\n"
+            "    SEGMENT E2TSTP1002 text='' flags=0 level=2 optional=0 min=1 max=1\n"
+            "      FIELD POSEX text='Item number' flags=0 type=1 length=6\n"
+            "    SEGMENT /XY01/Z1TSTP1001 text='' flags=0 level=3 optional=1 min=1 max=2147483647\n"
+            "      FIELD /XY01/YORDNR text='Customer order number' flags=0 type=1 length=9\n");
+  EXPECT_EQ(console.text,
+            "Unexspected token 'BEGIN_RECORD_SECTION'\n"
+            "Unexspected token 'BEGIN_CONTROL_RECORD'\n"
+            "Unexspected token 'BEGIN_FIELDS'\n"
+            "Unexspected token 'NAME'\n"
+            "Unexspected token 'TEXT'\n"
+            "Unexspected token 'TYPE'\n"
+            "Unexspected token 'LENGTH'\n"
+            "Unexspected token 'FIELD_POS'\n"
+            "Unexspected token 'CHARACTER_FIRST'\n"
+            "Unexspected token 'CHARACTER_LAST'\n"
+            "Unexspected token 'NAME'\n"
+            "Unexspected token 'TEXT'\n"
+            "Unexspected token 'TYPE'\n"
+            "Unexspected token 'LENGTH'\n"
+            "Unexspected token 'FIELD_POS'\n"
+            "Unexspected token 'CHARACTER_FIRST'\n"
+            "Unexspected token 'CHARACTER_LAST'\n"
+            "Unexspected token 'END_FIELDS'\n"
+            "Unexspected token 'END_CONTROL_RECORD'\n"
+            "Unexspected token 'END_RECORD_SECTION'\n");
+  EXPECT_EQ(error.text, "");
+  EXPECT_EQ(ctx.error, 0);
+  EXPECT_EQ(store.cachedCount(), 1u);
+  EXPECT_EQ(store.linesRead(), 90);
+}
+
+// Real definition files exported from SAP systems may not be handed on, so
+// they stay outside the tree: this test reads them only from the folder
+// that CAPVIEW_CORPUS names (its parser/ folder when it has one), and every
+// file it expects must be there. Each opens with a record section that this
+// reader does not know, one notice per line, and then loads its segment
+// section in full.
 TEST(ParserFileCorpus, RealExportsLoad) {
   const char* root = std::getenv("CAPVIEW_CORPUS");
-  const fs::path corpus = fs::path(root ? root : "/work/shared/corpus") / "parser";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  if (!root || !*root) GTEST_SKIP() << "CAPVIEW_CORPUS names no folder of real exports";
+  fs::path corpus = root;
+  if (fs::is_directory(corpus / "parser")) corpus /= "parser";
+  ASSERT_TRUE(fs::is_directory(corpus)) << "CAPVIEW_CORPUS=" << root << " is no folder";
 
   struct Counts {
     int groups = 0, segments = 0, clamped = 0;
@@ -500,7 +554,7 @@ TEST(ParserFileCorpus, RealExportsLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    if (!fs::exists(corpus / c.file)) continue;
+    ASSERT_TRUE(fs::is_regular_file(corpus / c.file)) << "missing: " << (corpus / c.file);
     TempDir dir;
     ScopedRuntimeDir lockDirectory(dir.path().string());
     fs::create_directories(dir.path() / "bin");

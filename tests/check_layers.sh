@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Checks the layering of the source tree: a folder includes headers only of
 # its own folder and of the folders it may use (the table below, which
-# README.md's layout table shows), and no header includes lead back to the
-# file they start from.
+# README.md's layout table shows), and no unit depends on itself.
+#
+# A unit is a header and its source file together (foo.h and foo.cc are the
+# unit foo): a unit uses another when either of its files includes the
+# other's header. The units must form no cycle: dispatch/a.cc including
+# dispatch/b.h while dispatch/b.cc includes dispatch/a.h is one, although
+# no header includes lead back to where they start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,7 +45,8 @@ source_files() {
 
 status=0
 edges=$(mktemp)
-trap 'rm -f "$edges"' EXIT
+units=$(mktemp)
+trap 'rm -f "$edges" "$units"' EXIT
 while IFS= read -r file; do
   folder=${file%%/*}
   while IFS= read -r inc; do
@@ -60,10 +66,35 @@ while IFS= read -r file; do
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done < <(source_files)
 
-# An include cycle makes tsort report a loop.
-if ! tsort "$edges" >/dev/null 2>&1; then
-  echo "include cycle:"; tsort "$edges" 2>&1 >/dev/null | head -20
+# The units and what they use; each cycle is named by one walk around it.
+while read -r file inc; do
+  from=${file%.*} to=${inc%.*}
+  if [ "$from" != "$to" ]; then echo "$from $to"; fi
+done <"$edges" | sort -u >"$units"
+cycles=$(awk '
+  { if (!($1 in out)) order[++n] = $1; out[$1] = out[$1] " " $2 }
+  function visit(u,   vs, m, i, k, v, walk) {
+    state[u] = 1
+    stack[++depth] = u
+    m = split(out[u], vs, " ")
+    for (i = 1; i <= m; i++) {
+      v = vs[i]
+      if (state[v] == 1) {
+        for (k = depth; stack[k] != v; k--) {}
+        walk = ""
+        for (; k <= depth; k++) walk = walk stack[k] " -> "
+        print walk v
+      } else if (!state[v]) {
+        visit(v)
+      }
+    }
+    depth--
+    state[u] = 2
+  }
+  END { for (i = 1; i <= n; i++) if (!state[order[i]]) visit(order[i]) }' "$units")
+if [ -n "$cycles" ]; then
+  while IFS= read -r cycle; do echo "unit cycle: $cycle"; done <<<"$cycles"
   status=1
 fi
-[ $status -eq 0 ] && echo "layers: every include stays within its layer, no include cycle"
+[ $status -eq 0 ] && echo "layers: every include stays within its layer, no cycle of units"
 exit $status

@@ -198,8 +198,8 @@ class GoldenCase : public ::testing::Test {
         env_(std::move(env)) {}
 
   void TestBody() override {
-    char tmpl[] = "/tmp/golden-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (fs::temp_directory_path() / "golden-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     fs::path dir = fs::canonical(tmpl);
     // Inputs: every file of the area that is not an expectation.
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(area_)) {

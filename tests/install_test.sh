@@ -3,7 +3,8 @@
 # tree: its layout, its programs run from another directory against the
 # built ones (the same reports of the sample IDocs, found through
 # share/capview/), the private MQ library, the manual pages and, where the
-# tools are there, the Debian package.
+# tools are there, the Debian package as Debian's own checks see it (lintian
+# reports no error; its warnings are shown).
 #
 #   tests/install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -20,7 +21,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/capview bin/siphon bin/capload; do
   [ -x "$prefix/$f" ] || fail "$f is not installed"
 done
-for f in lib/capview/libmqm_r.so share/capview/capview.parser \
+for f in lib/capview/libmqm_r.so share/capview/capview.parser share/doc/capview/copyright \
          share/man/man1/capview.1 share/man/man1/siphon.1 share/man/man1/capload.1; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -85,25 +86,71 @@ if command -v groff >/dev/null; then
   done
 fi
 
-# The Debian package holds the installed tree under /usr.
+# The Debian package holds the installed tree under /usr, made with a
+# maintainer given to cpack; without one cpack refuses and says why.
+maintainer="Install Test <install-test@example.org>"
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
-  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
-    { fail "cpack -G DEB"; cat "$work/cpack.log"; }
+  if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/nobody" -D CAP_PACKAGE_MAINTAINER= \
+    >"$work/cpack.log" 2>&1; then
+    fail "cpack -G DEB makes a package without a maintainer"
+  else
+    grep -q "CAP_PACKAGE_MAINTAINER" "$work/cpack.log" || { fail "cpack without a maintainer does not say why"; cat "$work/cpack.log"; }
+  fi
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" -D CAP_PACKAGE_MAINTAINER="$maintainer" \
+    >"$work/cpack.log" 2>&1 || { fail "cpack -G DEB"; cat "$work/cpack.log"; }
   deb=$(find "$work/package" -maxdepth 1 -name '*.deb' | head -1)
   if [ -n "$deb" ]; then
     dpkg-deb -c "$deb" | awk '{print $NF}' >contents
     for f in ./usr/bin/capview ./usr/bin/siphon ./usr/bin/capload ./usr/lib/capview/libmqm_r.so \
-             ./usr/share/capview/capview.parser ./usr/share/man/man1/capview.1 \
-             ./usr/share/man/man1/siphon.1 ./usr/share/man/man1/capload.1; do
+             ./usr/share/capview/capview.parser ./usr/share/man/man1/capview.1.gz \
+             ./usr/share/man/man1/siphon.1.gz ./usr/share/man/man1/capload.1.gz \
+             ./usr/share/doc/capview/copyright ./usr/share/doc/capview/changelog.gz; do
       grep -qx -- "$f" contents || fail "the package lacks $f"
     done
     grep -q '^\./usr/lib/libmqm_r\.so' contents && fail "the package puts libmqm_r.so in /usr/lib"
+    if grep -q '^\./usr/share/man/.*\.[1-9]$' contents; then fail "the package holds a manual page that is not compressed"; fi
     [ -n "$(dpkg-deb -f "$deb" Depends)" ] || fail "the package states no dependencies"
-    # Unpacked, its capview reports as the built one does.
+    [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+    dpkg-deb -f "$deb" Description | awk 'length > 80 { print; bad = 1 } END { exit bad }' >long ||
+      fail "description lines longer than 80 characters: $(cat long)"
+    # libmqm_r.so lies in a folder ldconfig does not read: nothing runs
+    # ldconfig when the package comes or goes.
+    dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' >control
+    for script in preinst postinst prerm postrm triggers; do
+      if grep -qx "$script" control; then fail "the package has a $script"; fi
+    done
     dpkg-deb -x "$deb" "$work/unpacked"
+    # gzip -9n: no name, no time stamp, the best compression (the flags
+    # byte 3, the time bytes 4-7, the extra flags byte 8 of the header).
+    for gz in "$work"/unpacked/usr/share/man/man1/*.gz "$work/unpacked/usr/share/doc/capview/changelog.gz"; do
+      header=$(od -An -tu1 -N9 "$gz" | tr -s ' ' | sed 's/^ //')
+      case $header in
+        "31 139 8 0 0 0 0 0 2") ;;
+        *) fail "$(basename "$gz") is not compressed with gzip -9n: header $header" ;;
+      esac
+    done
+    if command -v groff >/dev/null; then
+      for page in "$work"/unpacked/usr/share/man/man1/*.gz; do
+        out=$(gzip -dc "$page" | groff -man -ww -z 2>&1)
+        [ -z "$out" ] || fail "packaged $(basename "$page"): $out"
+      done
+    fi
+    gzip -dc "$work/unpacked/usr/share/doc/capview/changelog.gz" >changelog
+    head -1 changelog | grep -q "^capview ($(dpkg-deb -f "$deb" Version)) " || fail "changelog: $(head -1 changelog)"
+    grep -q "^ -- $maintainer  " changelog || fail "the changelog is not signed by the maintainer"
+    head -1 "$work/unpacked/usr/share/doc/capview/copyright" |
+      grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+      fail "the copyright file is not in the machine-readable format"
+    # Unpacked, its capview reports as the built one does.
     "$build/capview" "$source/samples/idoc_*.CAP" -d >built.out 2>&1 || true
     "$work/unpacked/usr/bin/capview" "$source/samples/idoc_*.CAP" -d >unpacked.out 2>&1 || true
     same "the packaged capview's report" built.out unpacked.out
+    # Debian's own check: no error; warnings and notes are shown.
+    if command -v lintian >/dev/null; then
+      lintian --allow-root "$deb" >lintian.out 2>&1 || true
+      if [ -s lintian.out ]; then echo "lintian:"; cat lintian.out; fi
+      if grep -q '^E: ' lintian.out; then fail "lintian reports errors"; fi
+    fi
   else
     fail "cpack made no package"
   fi
