@@ -25,12 +25,30 @@ std::string formatv(const char* fmt, std::va_list ap) {
   return big;
 }
 
-void FileSink::write(std::string_view bytes) {
+void FileSink::put(std::string_view bytes) {
   if (bytes.empty()) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) ok_ = false;
 }
 
+void FileSink::write(std::string_view bytes) {
+  if (!terminal_) {
+    put(bytes);
+    return;
+  }
+  shown_.clear();
+  terminal_->filter(bytes, shown_);
+  put(shown_);
+}
+
+void FileSink::writeHeld() {
+  if (!terminal_) return;
+  shown_.clear();
+  terminal_->finish(shown_);
+  put(shown_);
+}
+
 void FileSink::flush() {
+  writeHeld();
   if (std::fflush(f_) != 0) ok_ = false;
 }
 

@@ -10,10 +10,12 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/byte_view.h"
+#include "base/terminal_text.h"
 
 namespace cap {
 
@@ -28,17 +30,30 @@ class Sink {
   virtual bool ok() const { return true; }
 };
 
+// A FILE stream. Given the character set of a terminal, it is a terminal's
+// stream: every write leaves with its control bytes shown as "?"
+// (base/terminal_text.h), and a UTF-8 sequence cut by a write waits for the
+// next write or the flush. Without one, every byte goes out as it is.
 class FileSink final : public Sink {
  public:
-  explicit FileSink(std::FILE* f) : f_(f) {}
+  explicit FileSink(std::FILE* f, std::optional<TerminalCharset> terminal = std::nullopt) : f_(f) {
+    if (terminal) terminal_.emplace(*terminal);
+  }
   void write(std::string_view bytes) override;
   void flush() override;
   bool ok() const override { return ok_; }
   std::FILE* file() const { return f_; }
+  // Writes what a terminal's stream holds back, without flushing: for a
+  // caller that flushes the FILE itself.
+  void writeHeld();
 
  private:
+  void put(std::string_view bytes);
+
   std::FILE* f_;
   bool ok_ = true;
+  std::optional<TerminalFilter> terminal_;
+  std::string shown_;  // a terminal's write, filtered
 };
 
 // Standard error that lets standard output go first: every write flushes

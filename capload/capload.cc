@@ -65,33 +65,44 @@ void copyField(Mqmd& to, const Mqmd& from, const MdField& f) {
   for (std::uint32_t i = 0; i < f.width; ++i) to[f.offset + i] = from[f.offset + i];
 }
 
-// The paths of a pattern's matches, in name order; a pattern that matches
-// nothing stands for itself (and fails to be read).
-void addMatches(const std::string& pattern, std::vector<std::string>& paths) {
+// A file to put: a pattern's match, or a pattern that matched nothing,
+// which stands for itself and is tried as a file name: when nothing is
+// there, no file matches it; otherwise opening it says why it matched
+// nothing (a folder that may not be listed, a file where a folder should
+// be).
+struct FileToPut {
+  std::string path;
+  bool unmatchedPattern = false;
+};
+
+// The paths of a pattern's matches, in name order.
+void addMatches(const std::string& pattern, std::vector<FileToPut>& paths) {
   std::vector<std::string> names = platform::expandPattern(pattern);
   if (names.empty()) {
-    paths.push_back(pattern);
+    paths.push_back({pattern, true});
     return;
   }
   const std::string prefix = platform::directoryPrefix(pattern);
-  for (const std::string& name : names) paths.push_back(prefix + name);
+  for (const std::string& name : names) paths.push_back({prefix + name, false});
 }
 
-// Why a file cannot be put, or "" when it was read whole.
-std::string readFailure(const platform::FileData& file) {
-  switch (file.status) {
+// The line that says why a file cannot be put (without its end), or ""
+// when it was read whole.
+std::string readFailure(const FileToPut& file, const platform::FileData& data) {
+  switch (data.status) {
     case platform::FileData::Ok:
       break;
     case platform::FileData::CannotOpen:
-      return "it cannot be opened as a file";
+      if (file.unmatchedPattern && data.error.missing()) return "No file matches " + file.path;
+      return "Unable to read " + file.path + ": " + data.why;
     case platform::FileData::NoMemory:
-      return "it is too large to be held in memory";
+      return "Unable to read " + file.path + ": it is too large to be held in memory";
     case platform::FileData::ReadError:
-      return "reading it failed";
+      return "Unable to read " + file.path + ": " + data.why;
   }
   // A message length is an MQLONG: a body beyond it cannot be put.
-  if (file.size > static_cast<std::size_t>(std::numeric_limits<MQLONG>::max()))
-    return "it is too large for one message";
+  if (data.size > static_cast<std::size_t>(std::numeric_limits<MQLONG>::max()))
+    return "Unable to read " + file.path + ": it is too large for one message";
   return "";
 }
 
@@ -122,7 +133,7 @@ class Load {
   CaploadIo io_;
   PutBatchLimits limits_;
 
-  std::vector<std::string> paths_;
+  std::vector<FileToPut> paths_;
   std::size_t next_ = 0;  // the next path to read
   long committed_ = 0;
 };
@@ -147,15 +158,16 @@ bool Load::readBatch(std::vector<LoadedFile>& batch) {
   const auto start = std::chrono::steady_clock::now();
   std::size_t bytes = 0;
   while (next_ < paths_.size() && static_cast<long>(batch.size()) < limits_.messages) {
+    const FileToPut& next = paths_[next_++];
     LoadedFile file;
-    file.path = paths_[next_++];
+    file.path = next.path;
     file.data = platform::readWholeFile(file.path);
-    const std::string why = readFailure(file.data);
-    if (!why.empty()) {
+    const std::string failure = readFailure(next, file.data);
+    if (!failure.empty()) {
       // Nothing of this batch has been put: the batches before it stay.
       io_.console.flush();
-      io_.error.write(format("Unable to read %s: %s; %zu message%s of its batch not put\n", file.path.c_str(),
-                             why.c_str(), batch.size(), batch.size() == 1 ? "" : "s"));
+      io_.error.write(format("%s; %zu message%s of its batch not put\n", failure.c_str(), batch.size(),
+                             batch.size() == 1 ? "" : "s"));
       session_.fail();
       return false;
     }

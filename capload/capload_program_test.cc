@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -277,8 +278,8 @@ TEST_P(CaploadProgram, AFileThatCannotBeReadStopsTheRunAndCommittedBatchesStay) 
   RunResult r = capload({"Q1", (files / "m*.CAP").string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, expected + "200 Messages put to queue.\n");
-  EXPECT_EQ(r.err, "Unable to read " + (files / "m0202.CAP").string() +
-                       ": it cannot be opened as a file; 2 messages of its batch not put\n");
+  EXPECT_EQ(r.err,
+            "Unable to read " + (files / "m0202.CAP").string() + ": Is a directory; 2 messages of its batch not put\n");
   std::vector<fs::path> queued = visibleFiles(queueDir());
   ASSERT_EQ(queued.size(), 200u);
   EXPECT_EQ(stored(queued.front()).body, "message 0");
@@ -287,6 +288,61 @@ TEST_P(CaploadProgram, AFileThatCannotBeReadStopsTheRunAndCommittedBatchesStay) 
   EXPECT_EQ(std::count_if(fs::recursive_directory_iterator(queueDir()), fs::recursive_directory_iterator(),
                           [](const fs::directory_entry& e) { return e.is_regular_file(); }),
             200 + (fs::exists(queueDir() / ".seq") ? 1 : 0));
+}
+
+// Run as root, capload runs as an unprivileged user that owns the queue
+// manager's folders but may not read the file.
+TEST_P(CaploadProgram, AFileItMayNotReadAndAPatternThatMatchesNothingSayWhy) {
+  capture("a.CAP", nullptr, "first");
+  const fs::path secret = capture("secret.CAP", nullptr, "not for capload");
+  ASSERT_EQ(chmod(secret.c_str(), 0), 0);
+  std::function<void()> unprivileged;
+  if (geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+      ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(root.c_str(), kNobody, kNobody), 0);
+    unprivileged = [] {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+    };
+  }
+  RunResult r = capload({"Q1", (files / "a.CAP").string(), secret.string()}, unprivileged);
+  ASSERT_NE(r.exitCode, 125) << "could not become an unprivileged user";
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, head() + "0 Messages put to queue.\n");
+  EXPECT_EQ(r.err, "Unable to read " + secret.string() + ": Permission denied; 1 message of its batch not put\n");
+
+  const std::string none = (files / "none*.CAP").string();
+  r = capload({"Q1", none, (files / "a.CAP").string()}, unprivileged);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, head() + "0 Messages put to queue.\n");
+  EXPECT_EQ(r.err, "No file matches " + none + "; 0 messages of its batch not put\n");
+  EXPECT_TRUE(visibleFiles(queueDir()).empty());
+}
+
+// On a terminal the paths show with their controls as "?" and their
+// letters as they are; a pipe gets them as they stand.
+TEST_P(CaploadProgram, OnATerminalNoControlOfANameReachesTheScreen) {
+  const std::string csi = "\x1b[2J";
+  const fs::path file = capture(csi + "\xc3\x84.CAP", nullptr, "x");
+  const std::string none = (files / (csi + "*.none")).string();
+  const std::string shownFiles = files.string() + "/?[2J";
+  testing::RunOptions o = options({"Q1", file.string(), none});
+  o.env.insert(o.env.end(), {"LC_ALL=", "LC_CTYPE=", "LANG=C.UTF-8"});
+  RunResult shown = testing::runOnTerminal(o, testing::OnTerminal::OutputAndError);
+  EXPECT_EQ(shown.exitCode, 1);
+  EXPECT_EQ(shown.out, head() + "No file matches " + shownFiles + "*.none; 1 message of its batch not put\n" +
+                           "0 Messages put to queue.\n");
+  RunResult piped = capload({"Q1", file.string(), none});
+  EXPECT_EQ(piped.err, "No file matches " + none + "; 1 message of its batch not put\n");
+
+  o = options({"Q1", file.string()});
+  o.env.insert(o.env.end(), {"LC_ALL=", "LC_CTYPE=", "LANG=C.UTF-8"});
+  shown = testing::runOnTerminal(o, testing::OnTerminal::OutputAndError);
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(shown.out, head() + shownFiles + "\xc3\x84.CAP\n1 Messages put to queue.\n");
+  EXPECT_EQ(visibleFiles(queueDir()).size(), 1u);
 }
 
 TEST_P(CaploadProgram, AnUnknownQueueEndsWith2085) {

@@ -1,10 +1,12 @@
 // capload's run against a queue manager in memory: what each call is given,
 // the console lines, the units of work and the exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,7 +111,7 @@ TEST_F(CaploadRun, AllContextOpensAndPutsWithSetAllContext) {
       "PUT a opt " + std::to_string(MQPMO_SYNCPOINT | MQPMO_FAIL_IF_QUIESCING | MQPMO_SET_ALL_CONTEXT) + " md v2");
 }
 
-TEST_F(CaploadRun, PatternsAreTakenInTurnAndOneMatchingNothingCannotBeRead) {
+TEST_F(CaploadRun, PatternsAreTakenInTurnAndOneMatchingNothingStopsTheRun) {
   files("ab");
   const std::string missing = (dir / "none*.CAP").string();
   EXPECT_EQ(run({"Q1", path('b'), path('a'), missing}, PutBatchLimits{10, 60000, 1 << 20}), 1);
@@ -117,8 +119,7 @@ TEST_F(CaploadRun, PatternsAreTakenInTurnAndOneMatchingNothingCannotBeRead) {
   // batch never reached the queue.
   EXPECT_EQ(qm.lines(), (std::vector<std::string>{"CONN ", "OPEN Q1 8208 v1", "CLOSE 0", "DISC"}));
   EXPECT_EQ(out.text, head() + "0 Messages put to queue.\n");
-  EXPECT_EQ(err.text,
-            "Unable to read " + missing + ": it cannot be opened as a file; 2 messages of its batch not put\n");
+  EXPECT_EQ(err.text, "No file matches " + missing + "; 2 messages of its batch not put\n");
 }
 
 TEST_F(CaploadRun, AFileThatCannotBeReadStopsTheRunAndEarlierBatchesStay) {
@@ -129,8 +130,46 @@ TEST_F(CaploadRun, AFileThatCannotBeReadStopsTheRunAndEarlierBatchesStay) {
   const std::vector<std::string> calls = qm.lines();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "PUT c opt 8226 md v2"), 0);
   EXPECT_EQ(out.text, head() + path('a') + "\n" + path('b') + "\n2 Messages put to queue.\n");
-  EXPECT_EQ(err.text,
-            "Unable to read " + path('d') + ": it cannot be opened as a file; 1 message of its batch not put\n");
+  EXPECT_EQ(err.text, "Unable to read " + path('d') + ": Is a directory; 1 message of its batch not put\n");
+}
+
+TEST_F(CaploadRun, EachFileThatCannotBeReadSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // makes x.CAP in the directory
+    std::string pattern;                        // in the directory
+    std::string line;                           // on standard error, @ the pattern's path
+  };
+  const Case cases[] = {
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "x.CAP", "Unable to read @: Is a directory"},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "x.CAP",
+       "Unable to read @: not a regular file (a FIFO)"},
+      {"a symbolic link to itself", [](const fs::path& p) { fs::create_symlink("x.CAP", p); }, "x.CAP",
+       "Unable to read @: Too many levels of symbolic links"},
+      // As a match removed between the expansion and the read.
+      {"a match that names nothing", [](const fs::path& p) { fs::create_symlink("gone", p); }, "x.*",
+       "Unable to read " + (dir / "x.CAP").string() + ": No such file or directory"},
+      {"a pattern that matches nothing", [](const fs::path&) {}, "none*.CAP", "No file matches @"},
+      {"a name that is not there", [](const fs::path&) {}, "none.CAP", "No file matches @"},
+      {"a pattern below a file", [](const fs::path& p) { testing::writeFile(p, "x"); }, "x.CAP/*.CAP",
+       "Unable to read @: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.make(dir / "x.CAP");
+    files("a");
+    mqi::FakeMq queue;
+    StringSink console, error;
+    const std::string pattern = (dir / c.pattern).string();
+    EXPECT_EQ(runCapload({"Q1", path('a'), pattern}, queue.source(), CaploadIo{console, error}), 1);
+    std::string line = c.line;
+    if (std::size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, pattern);
+    EXPECT_EQ(error.text, line + "; 1 message of its batch not put\n");
+    EXPECT_EQ(console.text, head() + "0 Messages put to queue.\n");
+    EXPECT_TRUE(queue.bodies().empty());
+  }
 }
 
 TEST_F(CaploadRun, AFailedPutBacksItsBatchOutAndEndsWithTheReason) {

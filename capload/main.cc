@@ -7,6 +7,7 @@
 #include "capload/capload.h"
 #include "localqm/select_api.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -14,8 +15,9 @@ int main(int argc, char** argv) {
   // each message to a file) fails the put with its reason, rather than
   // ending the process with a signal.
   cap::platform::failWritesBeyondFileSizeLimit();
-  cap::FileSink out(stdout);
-  cap::FileSink standardError(stderr);
+  // On a terminal, control bytes of messages and names show as "?".
+  cap::FileSink out(stdout, cap::platform::terminalCharsetOf(stdout));
+  cap::FileSink standardError(stderr, cap::platform::terminalCharsetOf(stderr));
   cap::OrderedErrorSink err(standardError, out);
   const cap::mqi::MqApiSource source = cap::localqm::chosenMqApiSource();
   int code = cap::runCapload(args, source, cap::CaploadIo{out, err});

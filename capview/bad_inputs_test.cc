@@ -74,11 +74,14 @@ TEST_F(BadInputs, EachBadFileGetsAClearMessageAndTheRunGoesOn) {
        "Unknown Message Type:  'MD0123456789'\n", ""},
       {"a descriptor with no body", [&](const fs::path& p) { testing::writeFile(p, descriptor); },
        "Unknown Message Type:  ''\n", ""},
-      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "Unable to open ./x\n", ""},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "Unable to open ./x\n",
+       "Unable to open ./x: Is a directory\n"},
       {"a FIFO, which must not block", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-       "Unable to open ./x\n", ""},
+       "Unable to open ./x\n", "Unable to open ./x: not a regular file (a FIFO)\n"},
       {"a dangling symbolic link", [](const fs::path& p) { fs::create_symlink("no-such-file", p); },
-       "Unable to open ./x\n", ""},
+       "Unable to open ./x\n", "Unable to open ./x: No such file or directory\n"},
+      {"a symbolic link to itself", [](const fs::path& p) { fs::create_symlink("x", p); }, "Unable to open ./x\n",
+       "Unable to open ./x: Too many levels of symbolic links\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,7 +114,7 @@ TEST_F(BadInputs, APatternOf5000Characters) {
   const std::string pattern = "./" + std::string(4998, 'p');
   RunResult r = capview({pattern});
   EXPECT_EQ(r.out, kBanner + "Processing " + pattern + "\nUnable to open " + pattern + "\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "Unable to open " + pattern + ": File name too long\n");
   EXPECT_EQ(r.exitCode, 0);
 }
 
@@ -130,7 +133,7 @@ TEST_F(BadInputs, AnUnreadableFile) {
   RunResult r = capview({"./x"}, unprivileged);
   ASSERT_NE(r.exitCode, 125) << "could not become an unprivileged user";
   EXPECT_EQ(r.out, kBanner + "Processing ./x\nUnable to open ./x\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "Unable to open ./x: Permission denied\n");
   EXPECT_EQ(r.exitCode, 0);
 }
 

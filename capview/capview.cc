@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/patterns.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace cap {
 namespace {
@@ -51,7 +52,9 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
   r.console().write("Processing " + path + "\n");
   platform::FileData file = platform::readWholeFile(path);
   if (file.status == platform::FileData::CannotOpen) {
+    // The line of the report stays as it is; the reason goes beside it.
     r.console().write("Unable to open " + path + "\n");
+    r.error().write("Unable to open " + path + ": " + file.why + "\n");
     return;
   }
   if (file.status != platform::FileData::Ok) {
@@ -210,11 +213,12 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
     }
     if (!streamReady && options.outputFile) {
       // The report file is opened once, before the first search.
-      if (platform::openReportFile(*options.outputFile, file).ok()) {
-        fileSink.emplace(file);
+      const platform::Status opened = platform::openReportFile(*options.outputFile, file);
+      if (opened.ok()) {
+        fileSink.emplace(file, platform::terminalCharsetOf(file));
         report.setOut(*fileSink);
       } else {
-        error.write("Unable to open " + *options.outputFile + "\n");
+        error.write("Unable to open " + *options.outputFile + ": " + opened.text() + "\n");
         exitCode = kExitOutputFile;
       }
     }

@@ -38,8 +38,8 @@ enum class ParseOutcome {
 ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, CapviewOptions& options);
 
 // Runs capview: banner, options, reports. Progress lines go to `console`,
-// the reports to `console` or the -o file, failures of the -o file to
-// `error`. Returns the exit code.
+// the reports to `console` or the -o file, failures of the -o file and
+// why a file could not be opened to `error`. Returns the exit code.
 int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error, DefinitionStore& definitions);
 
 }  // namespace cap

@@ -6,11 +6,13 @@
 #include "capview/capview.h"
 #include "idoc/definition_store.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  cap::FileSink out(stdout);
-  cap::FileSink standardError(stderr);
+  // On a terminal, control bytes of messages and names show as "?".
+  cap::FileSink out(stdout, cap::platform::terminalCharsetOf(stdout));
+  cap::FileSink standardError(stderr, cap::platform::terminalCharsetOf(stderr));
   cap::OrderedErrorSink err(standardError, out);
   cap::DefinitionStore definitions(cap::platform::programDirectory());
   int code = cap::runCapview(args, out, err, definitions);

@@ -256,6 +256,16 @@ std::unique_ptr<std::uint8_t, BufferRelease> allocateBuffer(std::size_t length) 
   return std::unique_ptr<std::uint8_t, BufferRelease>(new (std::nothrow) std::uint8_t[length], BufferRelease{});
 }
 
+// Why a file of this kind cannot be read as a capture file.
+std::string notRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return Status::error(EISDIR).text();
+  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
+  if (S_ISCHR(mode)) return "not a regular file (a character device)";
+  if (S_ISBLK(mode)) return "not a regular file (a block device)";
+  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+  return "not a regular file";
+}
+
 // Reads a file that reported a size of 0 to its end, in growing pieces.
 FileData readUnsized(int fd) {
   FileData out;
@@ -264,12 +274,16 @@ FileData readUnsized(int fd) {
   for (;;) {
     if (!buffer) {
       out.status = FileData::NoMemory;
+      out.error = Status::error(ENOMEM);
+      out.why = out.error.text();
       return out;
     }
     ssize_t n = read(fd, buffer.get() + got, capacity - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       out.status = FileData::ReadError;
+      out.error = Status::fromErrno();
+      out.why = out.error.text();
       return out;
     }
     if (n == 0) break;
@@ -294,9 +308,24 @@ FileData readWholeFile(const std::string& path) {
   FileData out;
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return out;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+  if (fd < 0) {
+    const Status failed = Status::fromErrno();
+    out.error = failed;
+    out.why = failed.text();
+    // A socket cannot be opened at all (ENXIO): say what it is.
+    if (failed.code() == ENXIO && stat(path.c_str(), &st) == 0) out.why = notRegularReason(st.st_mode);
+    return out;
+  }
+  if (fstat(fd, &st) != 0) {
+    out.error = Status::fromErrno();
+    out.why = out.error.text();
+    ::close(fd);
+    return out;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (S_ISDIR(st.st_mode)) out.error = Status::error(EISDIR);
+    out.why = notRegularReason(st.st_mode);
     ::close(fd);
     return out;
   }
@@ -311,6 +340,8 @@ FileData readWholeFile(const std::string& path) {
   if (!out.bytes) {
     ::close(fd);
     out.status = FileData::NoMemory;
+    out.error = Status::error(ENOMEM);
+    out.why = out.error.text();
     return out;
   }
   std::uint8_t* buffer = out.bytes.get();
@@ -321,6 +352,8 @@ FileData readWholeFile(const std::string& path) {
     if (n < 0) {
       // A read that fails part way (an I/O error): the bytes that came are
       // not the file.
+      out.error = Status::fromErrno();
+      out.why = out.error.text();
       ::close(fd);
       out.bytes.reset();
       out.status = FileData::ReadError;

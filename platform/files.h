@@ -109,6 +109,14 @@ struct FileData {
   // CannotOpen: missing, not readable or not a regular file; NoMemory: no
   // buffer could be had for it; ReadError: reading it failed part way.
   enum Outcome { Ok, CannotOpen, NoMemory, ReadError } status = CannotOpen;
+  // Why it could not be read, in the system's words: the error of the
+  // failed open or read ("Permission denied", "No such file or
+  // directory"), "Is a directory", or for another kind of file "not a
+  // regular file (a FIFO)"; "" when it was read.
+  std::string why;
+  // The system's error behind `why`, when there is one (ENOENT: nothing
+  // is there).
+  Status error;
   std::unique_ptr<std::uint8_t, BufferRelease> bytes;
   std::size_t size = 0;
 };

@@ -1,13 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/files.h"
 #include "platform/patterns.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "tests/temp_files.h"
 
 namespace cap::platform {
@@ -64,9 +68,25 @@ TEST_F(PlatformFiles, OnlyRegularFilesCanBeRead) {
   FileData f = readWholeFile(dir + "/file");
   ASSERT_EQ(f.status, FileData::Ok);
   EXPECT_EQ(std::string(ByteView(f.bytes.get(), f.size).chars()), std::string("ab\0c", 4));
-  EXPECT_EQ(readWholeFile(dir + "/sub").status, FileData::CannotOpen);
-  EXPECT_EQ(readWholeFile(dir + "/fifo").status, FileData::CannotOpen);
-  EXPECT_EQ(readWholeFile(dir + "/missing").status, FileData::CannotOpen);
+  EXPECT_EQ(f.why, "");
+  // Each failure says why, in the system's words or by the kind of file.
+  fs::create_symlink("loop", dir + "/loop");
+  const struct {
+    const char* name;
+    const char* why;
+  } failures[] = {
+      {"sub", "Is a directory"},
+      {"fifo", "not a regular file (a FIFO)"},
+      {"missing", "No such file or directory"},
+      {"file/below", "Not a directory"},
+      {"loop", "Too many levels of symbolic links"},
+  };
+  for (const auto& c : failures) {
+    FileData failed = readWholeFile(dir + "/" + c.name);
+    EXPECT_EQ(failed.status, FileData::CannotOpen) << c.name;
+    EXPECT_EQ(failed.why, c.why) << c.name;
+  }
+  EXPECT_EQ(readWholeFile("/dev/null").why, "not a regular file (a character device)");
 }
 
 TEST(Platform, ProgramDirectoryIsTheExecutablesDirectory) {
@@ -84,6 +104,50 @@ TEST(Platform, EnvironmentNamesIgnoreLetterCase) {
   unsetenv("CAPVIEW_TEST_VALUE");
   unsetenv("capview_test_value");
   EXPECT_FALSE(environmentValue("capview_test_value").has_value());
+}
+
+TEST(Platform, TheLocalesCharacterSetIsTheFirstOfThreeVariablesThatIsSet) {
+  using V = std::optional<std::string>;
+  const struct {
+    V all, ctype, lang;
+    TerminalCharset expected;
+  } cases[] = {
+      {std::nullopt, std::nullopt, "C.UTF-8", TerminalCharset::Utf8},
+      {std::nullopt, std::nullopt, "de_DE.ISO-8859-1", TerminalCharset::Other},
+      {"", "", "en_US.utf8", TerminalCharset::Utf8},  // empty counts as not set
+      {"C", std::nullopt, "C.UTF-8", TerminalCharset::Other},
+      {std::nullopt, "en_US.UTF-8", "C", TerminalCharset::Utf8},
+      {"POSIX", "en_US.UTF-8", "C.UTF-8", TerminalCharset::Other},
+      {std::nullopt, std::nullopt, std::nullopt, TerminalCharset::Other},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedEnvironmentVariable all("LC_ALL", c.all), ctype("LC_CTYPE", c.ctype), lang("LANG", c.lang);
+    EXPECT_EQ(localeCharset(), c.expected)
+        << c.all.value_or("-") << " " << c.ctype.value_or("-") << " " << c.lang.value_or("-");
+  }
+}
+
+TEST(Platform, OnlyAStreamOnATerminalIsATerminalsStream) {
+  testing::ScopedEnvironmentVariable all("LC_ALL", std::nullopt), ctype("LC_CTYPE", std::nullopt),
+      lang("LANG", "C.UTF-8");
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::FILE* terminal = std::fopen(ptsname(master), "w");
+  ASSERT_NE(terminal, nullptr);
+  std::FILE* file = std::tmpfile();
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  std::FILE* pipe = fdopen(pipeEnds[1], "w");
+  EXPECT_EQ(terminalCharsetOf(terminal), TerminalCharset::Utf8);
+  EXPECT_EQ(terminalCharsetOf(file), std::nullopt);
+  EXPECT_EQ(terminalCharsetOf(pipe), std::nullopt);
+  std::fclose(terminal);
+  std::fclose(file);
+  std::fclose(pipe);
+  close(pipeEnds[0]);
+  close(master);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "idoc/definition_store.h"
 #include "localqm/select_api.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "siphon/siphon.h"
 
 int main(int argc, char** argv) {
@@ -14,8 +15,9 @@ int main(int argc, char** argv) {
   // A write past the file-size limit fails like a full disk and is backed
   // out, rather than ending the process with a signal.
   cap::platform::failWritesBeyondFileSizeLimit();
-  cap::FileSink out(stdout);
-  cap::FileSink standardError(stderr);
+  // On a terminal, control bytes of messages and names show as "?".
+  cap::FileSink out(stdout, cap::platform::terminalCharsetOf(stdout));
+  cap::FileSink standardError(stderr, cap::platform::terminalCharsetOf(stderr));
   cap::OrderedErrorSink err(standardError, out);
   cap::DefinitionStore definitions(cap::platform::programDirectory());
   const cap::mqi::MqApiSource source = cap::localqm::chosenMqApiSource();

@@ -39,6 +39,7 @@
 #include "mqi/session.h"
 #include "platform/durable.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 #include "records/ims_records.h"
 
 namespace cap {
@@ -308,11 +309,12 @@ bool Drain::printReport(MutableBytes body) {
     }
     return true;
   }
-  FileSink sink(file);
+  FileSink sink(file, platform::terminalCharsetOf(file));
   Report toFile(sink, io_.console, io_.error);
   toFile.detailed = report_.detailed;
   toFile.deliveryLayout = report_.deliveryLayout;
   printMessage(toFile, definitions_, md, body);
+  sink.writeHeld();
   std::string why = platform::flushStream(file, true).text();
   if (!sink.ok() && why.empty()) why = "a write failed";
   if (std::fclose(file) != 0 && why.empty()) why = "closing it failed";

@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -57,6 +59,45 @@ void prepare(const RunOptions& o, Exec& x) {
   _exit(127);
 }
 
+// Reads standard output and standard error together, so that neither
+// fills up and stalls the child, until both are closed (or the output
+// limit is reached); then waits for the child.
+void collect(const RunOptions& o, pid_t pid, int outFd, int errFd, RunResult& r) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open = 2;
+  char buf[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) sinks[i]->append(buf, static_cast<std::size_t>(n));
+      const bool enough = i == 0 && o.closeOutputAfter && r.out.size() >= *o.closeOutputAfter;
+      // A terminal whose other side is closed answers EIO once it is read
+      // empty.
+      if (n <= 0 || enough) {
+        if (enough) r.out.resize(*o.closeOutputAfter);
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  r.exited = WIFEXITED(status);
+  r.exitCode = r.exited ? WEXITSTATUS(status) : -1;
+  r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  r.maxRssKb = usage.ru_maxrss;
+}
+
 }  // namespace
 
 pid_t startProgram(const RunOptions& o) {
@@ -97,38 +138,44 @@ RunResult runProgram(const RunOptions& o) {
     close(errPipe[0]);
     return r;
   }
-  // Both pipes are read together, so that neither fills up and stalls the
-  // child.
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&r.out, &r.err};
-  int open = 2;
-  char buf[65536];
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) sinks[i]->append(buf, static_cast<std::size_t>(n));
-      const bool enough = i == 0 && o.closeOutputAfter && r.out.size() >= *o.closeOutputAfter;
-      if (n <= 0 || enough) {
-        if (enough) r.out.resize(*o.closeOutputAfter);
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
+  collect(o, pid, outPipe[0], errPipe[0], r);
+  return r;
+}
+
+RunResult runOnTerminal(const RunOptions& o, OnTerminal streams) {
+  RunResult r;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return r;
+  const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  const int terminal = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  termios raw{};
+  int other[2] = {-1, -1};  // the stream that is not on the terminal
+  if (terminal < 0 || tcgetattr(terminal, &raw) != 0 || pipe2(other, O_CLOEXEC) != 0) {
+    if (terminal >= 0) close(terminal);
+    close(master);
+    return r;
   }
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  // Raw: every byte the program writes arrives as it was written (no CR
+  // added before a LF).
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  const bool outputThere = streams != OnTerminal::Error;
+  const bool errorThere = streams != OnTerminal::Output;
+  Exec x;
+  prepare(o, x);
+  pid_t pid = fork();
+  if (pid == 0) execChild(o, x, outputThere ? terminal : other[1], errorThere ? terminal : other[1]);
+  close(terminal);
+  close(other[1]);
+  if (pid < 0) {
+    close(master);
+    close(other[0]);
+    return r;
   }
-  r.exited = WIFEXITED(status);
-  r.exitCode = r.exited ? WEXITSTATUS(status) : -1;
-  r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  r.maxRssKb = usage.ru_maxrss;
+  if (errorThere && !outputThere)
+    collect(o, pid, other[0], master, r);
+  else
+    collect(o, pid, master, other[0], r);
   return r;
 }
 

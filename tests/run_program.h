@@ -38,6 +38,14 @@ struct RunResult {
 // process does with it.
 RunResult runProgram(const RunOptions& options);
 
+// Runs the program with standard output, standard error or both on a
+// pseudo-terminal in raw mode, so that every byte it writes there arrives
+// as written. `out` holds what standard output got, `err` what standard
+// error got; with both on the terminal, `out` holds what the terminal got
+// and `err` stays empty.
+enum class OnTerminal { Output, Error, OutputAndError };
+RunResult runOnTerminal(const RunOptions& options, OnTerminal streams);
+
 // Starts the program without waiting for it, its standard output and
 // standard error thrown away (the options' output limit does not apply);
 // -1 when it cannot be started. waitForProgram gives its wait status.
