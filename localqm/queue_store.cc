@@ -15,7 +15,15 @@
 // made, as the journals of ext4 and XFS keep them, so a power cut leaves
 // the steps up to some point, never a later one without an earlier one.
 //
-// MQPUT outside syncpoint
+// Every step acts on a name relative to a directory held open (QMGR, Q,
+// W, QMGR/.owners), never following a symbolic link: the root, QMGR and Q
+// may be links a person made, but no name the queue manager makes is
+// reached through one. A name of its own found of the wrong kind (a link,
+// a FIFO, a file where a folder belongs) stops the call before its first
+// step: MQCONN answers 2059, a call on a queue 2101.
+//
+// MQPUT outside syncpoint (Q/.seq and W made first when missing: empty,
+// they are nothing to recover)
 //   1 create W/.pN                 kill: a hidden file in W; recovery
 //   2 write descriptor and body      removes it (MQPUT had not returned)
 //   3 sync W/.pN (persistent)
@@ -64,8 +72,10 @@
 //
 // MQBACK (and a commit that fails before its record is durable)
 //   1 unlink each W/.pN            kill: recovery removes the rest
-//   2 raise each claim's BackoutCount: in place (4 bytes, not synced), or
-//     for a body without descriptor: create W/.sN, write, sync, rename
+//   2 raise each claim's BackoutCount: in place (4 bytes, not synced)
+//     when W/NAME has a descriptor and no other link; otherwise (a body
+//     without descriptor, a file a person linked elsewhere too, whose
+//     other names keep it as it was) create W/.sN, write, sync, rename
 //     over W/NAME                  kill: recovery gives the claim back
 //                                    (its count raised once more; it
 //                                    removes the scratch file)
@@ -82,9 +92,10 @@
 //                                    put file with a second link is in the
 //                                    queue already (a file system without
 //                                    RENAME_NOREPLACE) and is only unlinked
-//   2 the dead owner's W in the opened queue: hidden files unlinked (puts
-//     never committed, scratch files), claims given back as MQBACK 2-3, W
-//     removed                      kill: the next recovery goes on with
+//   2 the dead owner's W in the opened queue: hidden files of the shapes
+//     the queue manager gives (.pN, .sN) unlinked (puts never committed,
+//     scratch files), claims given back as MQBACK 2-3, W removed when
+//     empty                        kill: the next recovery goes on with
 //                                    what is left
 #include "localqm/queue_store.h"
 
