@@ -403,6 +403,33 @@ TEST_F(InternalNames, LinksAPersonMadeToTheRootQueueManagerAndQueueFoldersAreFol
   EXPECT_EQ(left.size(), 2u);
 }
 
+// A queue manager or queue whose name is taken by something that is not a
+// folder is told apart from one that is missing.
+TEST_F(InternalNames, AQueueManagerOrQueueThatIsNoFolderIsToldApartFromAMissingOne) {
+  cap::testing::writeFile(root() / "QMFILE", "not a folder");
+  cap::testing::writeFile(qm() / "QFILE", "not a folder");
+  struct Case {
+    std::string queueManager, queue;
+    MQLONG reason;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"QMFILE", "", MQRC_Q_MGR_NOT_AVAILABLE, (root() / "QMFILE").string() + " is not a folder"},
+      {"NOQM", "", MQRC_Q_MGR_NOT_AVAILABLE,
+       "no queue manager directory " + (root() / "NOQM").string() + "; create it with mkdir"},
+      {"QM1", "QFILE", MQRC_UNKNOWN_OBJECT_NAME, (qm() / "QFILE").string() + " is not a folder"},
+      {"QM1", "NOQ", MQRC_UNKNOWN_OBJECT_NAME,
+       "no queue directory " + (qm() / "NOQ").string() + "; create it with mkdir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queueManager + "/" + c.queue);
+    Session s(c.queueManager.c_str(), MQCNO_HANDLE_SHARE_BLOCK);
+    if (!c.queue.empty()) s.open(c.queue, MQOO_INPUT_AS_Q_DEF);
+    EXPECT_EQ(s.rc, c.reason);
+    EXPECT_EQ(explainReason(s.rc, c.queueManager, c.queue), c.hint);
+  }
+}
+
 // A message file with a second name elsewhere (a hard link a person made)
 // is never written: raising its BackoutCount writes a new file in its
 // place, and the other name keeps the old bytes.
