@@ -48,7 +48,16 @@ Status openDirectoryAt(const Directory& parent, const std::string& name, Links l
   // O_DIRECTORY: a FIFO under the name is refused before it is opened.
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == Links::DoNotFollow ? O_NOFOLLOW : 0);
   int fd = ::openat(parent.fd(), name.c_str(), flags);
-  if (fd < 0) return Status::fromErrno();
+  if (fd < 0) {
+    Status why = Status::fromErrno();
+    // The system answers ENOTDIR for a link under the name too: told apart
+    // here, as an open of a file does.
+    struct stat st;
+    if (why.code() == ENOTDIR && links == Links::DoNotFollow &&
+        fstatat(parent.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return Status::error(ELOOP);
+    return why;
+  }
   Directory d;
   d.fd_ = fd;
   d.path_ = parent.pathOf(name);
