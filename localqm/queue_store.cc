@@ -19,8 +19,9 @@
 // W, QMGR/.owners), never following a symbolic link: the root, QMGR and Q
 // may be links a person made, but no name the queue manager makes is
 // reached through one. A name of its own found of the wrong kind (a link,
-// a FIFO, a file where a folder belongs) stops the call before its first
-// step: MQCONN answers 2059, a call on a queue 2101.
+// a FIFO, a file where a folder belongs) stops the call: a call on a queue
+// answers 2101 before its first step; MQCONN answers 2059 and removes its
+// new lock file again.
 //
 // MQPUT outside syncpoint (Q/.seq and W made first when missing: empty,
 // they are nothing to recover)
