@@ -1,9 +1,11 @@
 #include "localqm/connections.h"
 
-#include <set>
+#include <algorithm>
+#include <cerrno>
 
+#include "localqm/failure.h"
 #include "localqm/ids.h"
-#include "localqm/local_qm.h"
+#include "localqm/layout.h"
 #include "localqm/recovery.h"
 #include "localqm/unit_record.h"
 #include "platform/files.h"
@@ -19,6 +21,11 @@ std::mutex g_tableMu;
 std::map<MQHCONN, std::shared_ptr<Connection>> g_connections;
 MQHCONN g_nextHandle = 1;
 thread_local MQHCONN t_threadConnection = 0;
+
+constexpr const char* kOwners = ".owners";
+
+// Whether the system refused access (MQ's "not authorized").
+bool refused(const fs::Status& s) { return s.code() == EACCES || s.code() == EPERM; }
 
 bool heldByThisProcess(MQHCONN h) {
   std::lock_guard<std::mutex> g(g_tableMu);
@@ -60,6 +67,8 @@ Call::Call(MQHCONN h) {
     return;
   }
   settle(*conn_);
+  // What settling left unfinished is not this call's failure.
+  beginCall();
 }
 
 Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
@@ -75,7 +84,29 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   auto c = std::make_shared<Connection>();
   c->qmName = name;
   c->qmDir = rootFromEnvironment() + "/" + name;
-  if (!fs::isDirectory(c->qmDir)) return failed(MQRC_Q_MGR_NOT_AVAILABLE);
+  // The queue manager's directory may be a link a person made; every name
+  // the queue manager makes in it is reached through it, never through a
+  // link.
+  fs::Status s = fs::openDirectory(c->qmDir, c->qm);
+  if (!s.ok()) {
+    if (s.missing()) return failed(MQRC_Q_MGR_NOT_AVAILABLE);  // the hint tells how to make it
+    if (s.code() == ENOTDIR) {
+      noteWhy(c->qmDir + " is not a folder");
+    } else {
+      noteSystemFailure("open", c->qmDir, s);
+    }
+    return failed(refused(s) ? MQRC_NOT_AUTHORIZED : MQRC_Q_MGR_NOT_AVAILABLE);
+  }
+  s = fs::makeDirectoryAt(c->qm, kOwners);
+  if (!s.ok()) {
+    noteSystemFailure("make the folder", c->qm.pathOf(kOwners), s);
+    return failed(refused(s) ? MQRC_NOT_AUTHORIZED : MQRC_Q_MGR_NOT_AVAILABLE);
+  }
+  s = openOwnDirectory(c->qm, kOwners, c->owners);
+  if (!s.ok()) {
+    noteSystemFailure("open", c->qm.pathOf(kOwners), s);  // unless noted as of the wrong kind
+    return failed(MQRC_Q_MGR_NOT_AVAILABLE);
+  }
   c->shared = shared;
   c->noBlock = noBlock;
   c->thread = std::this_thread::get_id();
@@ -84,16 +115,23 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   // The lock file is locked under a hidden name and only then given its
   // own: a lock file that can be seen under its name is held while its
   // connection lives.
-  std::string owners = c->qmDir + "/.owners";
-  c->ownerPath = owners + "/" + c->owner;
-  std::string hidden = owners + "/." + c->owner;
-  if (!fs::makeDirectory(owners).ok()) return failed(MQRC_Q_MGR_NOT_AVAILABLE);
-  if (!fs::openLockFile(hidden, c->ownerLock).ok() || !fs::tryLock(c->ownerLock) ||
-      !fs::renameReplace(hidden, c->ownerPath).ok()) {
-    fs::removeFile(hidden).ignore();  // a hidden lock file left is never taken for a live one
-    return failed(MQRC_RESOURCE_PROBLEM);
+  const std::string hidden = "." + c->owner;
+  s = fs::createLockFileAt(c->owners, hidden, c->ownerLock);
+  if (s.ok() && !fs::tryLock(c->ownerLock)) s = fs::Status::error(EWOULDBLOCK);
+  if (s.ok()) s = fs::renameAt(c->owners, hidden, c->owners, c->owner, fs::Replace::Yes);
+  if (!s.ok()) {
+    noteSystemFailure("make the lock file", c->owners.pathOf(hidden), s);
+    if (c->ownerLock.valid())
+      fs::removeFileAt(c->owners, hidden).ignore();  // a hidden lock file left is never taken for a live one
+    return failed(refused(s) ? MQRC_NOT_AUTHORIZED : MQRC_RESOURCE_PROBLEM);
   }
-  pruneOwners(owners, c->owner);
+  s = pruneOwners(c->owners, c->owner);
+  if (!s.ok()) {
+    // A name of the wrong kind among the lock files: the connection ends
+    // before it began.
+    fs::removeFileAt(c->owners, c->owner).ignore();
+    return failed(MQRC_Q_MGR_NOT_AVAILABLE);
+  }
   // Without a directory watch (the user's watches used up) the queues are
   // listed at every call and a waiting get looks again every few
   // milliseconds.
@@ -114,10 +152,9 @@ Result disconnect(Connection& c, MQHCONN h) {
   // A work directory that is not empty (a commit not yet carried out, a
   // claim that could not be given back) stays for recovery, which takes it
   // once the lock below is gone.
-  for (auto& [name, q] : c.queues)
-    if (q->workDirReady) fs::removeDirectory(c.workDir(*q)).ignore();
+  for (auto& [name, q] : c.queues) dropWorkDir(*q, c.owner);
   c.queues.clear();
-  fs::removeFile(c.ownerPath).ignore();  // a lock file left behind is pruned by the next connection
+  fs::removeFileAt(c.owners, c.owner).ignore();  // a lock file left behind is pruned by the next connection
   c.ownerLock.close().ignore();
   c.closed = true;
   {
@@ -129,13 +166,16 @@ Result disconnect(Connection& c, MQHCONN h) {
 }
 
 void settle(Connection& c) {
-  for (auto it = c.delivered.begin(); it != c.delivered.end();)
-    it = fs::removeFile(*it).ok() ? c.delivered.erase(it) : std::next(it);
+  for (auto it = c.delivered.begin(); it != c.delivered.end();) {
+    auto work = it->queue->work.find(c.owner);
+    bool removed = work == it->queue->work.end() || fs::removeFileAt(work->second, it->name).ok();
+    it = removed ? c.delivered.erase(it) : std::next(it);
+  }
   for (auto it = c.unfinished.begin(); it != c.unfinished.end();) {
     UnitRecord record;
-    fs::Status s = readRecord(*it, record);
-    if (s.ok()) s = carryOut(c.qmDir, c.owner, record, c.queues);
-    if (s.ok()) s = fs::removeFile(*it);
+    fs::Status s = readRecord(c.qm, *it, record);
+    if (s.ok()) s = carryOut(c.qm, c.owner, record, c.queues);
+    if (s.ok()) s = fs::removeFileAt(c.qm, *it);
     it = s.ok() || s.missing() ? c.unfinished.erase(it) : std::next(it);
   }
 }
@@ -143,11 +183,12 @@ void settle(Connection& c) {
 Result commit(Connection& c) {
   if (c.puts.empty() && c.claims.empty()) return {};
   UnitRecord record;
-  std::set<std::string> putDirs;
+  std::vector<const QueueState*> putQueues;
   for (const PendingPut& p : c.puts) {
     record.persistent = record.persistent || p.persistent;
-    record.entries.push_back({UnitEntry::Kind::Publish, p.queue->name, p.tempPath.substr(p.tempPath.rfind('/') + 1)});
-    if (p.persistent) putDirs.insert(p.queue->dir);
+    record.entries.push_back({UnitEntry::Kind::Publish, p.queue->name, p.name});
+    if (p.persistent && std::find(putQueues.begin(), putQueues.end(), p.queue.get()) == putQueues.end())
+      putQueues.push_back(p.queue.get());
   }
   for (const Claim& cl : c.claims) {
     record.persistent = record.persistent || cl.persistent;
@@ -155,12 +196,12 @@ Result commit(Connection& c) {
   }
   // The persistent puts' data is on the disk before the record that
   // publishes them.
-  fs::Status s = syncFileSystems(putDirs);
-  const std::string path = c.qmDir + "/" + recordName(c.owner, ++c.units);
-  if (s.ok()) s = writeRecord(path, record);
+  fs::Status s = syncFileSystems(putQueues);
+  const std::string name = recordName(c.owner, ++c.units);
+  if (s.ok()) s = writeRecord(c.qm, name, record);
   // A record that is not durable is taken back with its unit, unless it
   // cannot be removed: then the unit goes on to its end.
-  if (!s.ok() && fs::removeFile(path).ok()) {
+  if (!s.ok() && fs::removeFileAt(c.qm, name).ok()) {
     backout(c);
     return failed(MQRC_BACKED_OUT);
   }
@@ -168,24 +209,29 @@ Result commit(Connection& c) {
   // recovery.
   c.puts.clear();
   c.claims.clear();
-  s = carryOut(c.qmDir, c.owner, record, c.queues);
-  if (s.ok()) s = fs::removeFile(path);
-  if (!s.ok()) c.unfinished.push_back(path);
+  s = carryOut(c.qm, c.owner, record, c.queues);
+  if (s.ok()) s = fs::removeFileAt(c.qm, name);
+  if (!s.ok()) c.unfinished.push_back(name);
   return {};
 }
 
 Result backout(Connection& c) {
-  bool ok = true;
-  for (PendingPut& p : c.puts) ok = fs::removeFile(p.tempPath).ok() && ok;
+  fs::Status why;
+  for (PendingPut& p : c.puts) {
+    QueueState& q = *p.queue;
+    why = fs::firstFailure(why, fs::removeFileAt(workDirOf(q, c.owner), p.name));
+  }
   for (Claim& cl : c.claims) {
     QueueState& q = *cl.queue;
     // A claim that cannot be given back stays in the work directory, out
     // of sight, until recovery takes it after this connection has ended.
-    ok = giveBack(q, c.workDir(q) + "/" + cl.name, cl.name, hiddenPath(q, c.owner, 's')).ok() && ok;
+    fs::Status s = giveBack(q, workDirOf(q, c.owner), cl.name, hiddenName('s'));
+    if (!s.ok()) noteSystemFailure("give back", q.path(cl.name), s);
+    why = fs::firstFailure(why, s);
   }
   c.puts.clear();
   c.claims.clear();
-  return ok ? Result{} : failed(MQRC_RESOURCE_PROBLEM);
+  return why.ok() ? Result{} : failed(MQRC_RESOURCE_PROBLEM);
 }
 
 ObjectState* objectOf(Connection& c, MQHOBJ h) {

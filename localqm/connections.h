@@ -16,6 +16,7 @@
 #include "localqm/queue_store.h"
 #include "mqi/mqi.h"
 #include "platform/dir_watch.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 
 namespace cap::localqm {
@@ -41,8 +42,14 @@ struct Claim {
 // A message put under syncpoint: its file waits in the work directory.
 struct PendingPut {
   std::shared_ptr<QueueState> queue;
-  std::string tempPath;
+  std::string name;  // its hidden name in the work directory
   bool persistent = false;
+};
+
+// A message got outside syncpoint: its claimed file in the work directory.
+struct Delivered {
+  std::shared_ptr<QueueState> queue;
+  std::string name;
 };
 
 struct Connection {
@@ -54,8 +61,9 @@ struct Connection {
   std::thread::id thread;
   std::string qmName;
   std::string qmDir;
+  platform::Directory qm;      // the queue manager's directory, held open
+  platform::Directory owners;  // its .owners directory
   std::string owner;
-  std::string ownerPath;
   platform::FileHandle ownerLock;
   platform::DirectoryWatch watch;
   QueueMap queues;  // by queue name
@@ -65,14 +73,12 @@ struct Connection {
   std::vector<Claim> claims;
   std::vector<PendingPut> puts;
   std::uint64_t units = 0;  // units committed, for the records' names
-  // Committed units whose records could not be carried out yet (paths of
+  // Committed units whose records could not be carried out yet (names of
   // the records): tried again at every call.
   std::vector<std::string> unfinished;
   // Messages got outside syncpoint: their files go at the next call, once
   // the caller has them.
-  std::vector<std::string> delivered;
-
-  std::string workDir(const QueueState& q) const { return q.workDir(owner); }
+  std::vector<Delivered> delivered;
 };
 
 // The connection behind a handle, locked for one call.

@@ -1,8 +1,10 @@
 // Hints for the reasons a person can mend at the local queue manager's
-// directories: a queue manager or a queue without its directory.
+// directories: what the failed call recorded, else a queue manager or a
+// queue without its directory.
 #include "localqm/explain.h"
 
-#include "localqm/local_qm.h"
+#include "localqm/failure.h"
+#include "localqm/layout.h"
 
 namespace cap::localqm {
 namespace {
@@ -28,17 +30,18 @@ constexpr const char* kNotADirectoryName = "is no directory name: empty, beginni
 }  // namespace
 
 std::string explainReason(MQLONG reason, const std::string& queueManager, const std::string& queue) {
+  if (std::string why = lastWhy(reason); !why.empty()) return why;
   std::string qm = fieldName(queueManager);
   if (qm.empty()) qm = kDefaultQueueManager;
   switch (reason) {
     case MQRC_Q_MGR_NOT_AVAILABLE:
-      return "no queue manager directory " + rootDirectory() + "/" + qm + "; create it with mkdir";
+      return "no queue manager directory " + rootFromEnvironment() + "/" + qm + "; create it with mkdir";
     case MQRC_Q_MGR_NAME_ERROR:
       return "the queue manager name \"" + qm + "\" " + kNotADirectoryName;
     case MQRC_UNKNOWN_OBJECT_NAME: {
       const std::string q = fieldName(queue);
       if (!directoryName(q)) return "the queue name \"" + q + "\" " + kNotADirectoryName;
-      return "no queue directory " + rootDirectory() + "/" + qm + "/" + q + "; create it with mkdir";
+      return "no queue directory " + rootFromEnvironment() + "/" + qm + "/" + q + "; create it with mkdir";
     }
     default:
       return "";

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "localqm/failure.h"
 #include "localqm/select_api.h"
 
 namespace cap::localqm {
@@ -12,7 +13,10 @@ namespace {
 
 class Explain : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("SIPHON_QM_ROOT", "/srv/qm", 1); }
+  void SetUp() override {
+    setenv("SIPHON_QM_ROOT", "/srv/qm", 1);
+    beginCall();  // no record of an earlier call
+  }
   void TearDown() override { unsetenv("SIPHON_QM_ROOT"); }
 };
 

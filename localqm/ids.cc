@@ -24,6 +24,15 @@ std::string hex(std::uint64_t v, int digits) {
   return s;
 }
 
+bool isHex(const std::string& text, std::size_t from, std::size_t digits) {
+  if (from > text.size() || text.size() - from != digits) return false;
+  for (std::size_t i = from; i < text.size(); ++i)
+    if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) return false;
+  return true;
+}
+
+bool isOwnerToken(const std::string& name) { return isHex(name, 0, 8 + 16 + 6); }
+
 std::string newOwnerToken() {
   return hex(static_cast<std::uint64_t>(fs::processId()), 8) +
          hex(static_cast<std::uint64_t>(fs::wallClockNanoseconds()), 16) + hex(nextCount(), 6);

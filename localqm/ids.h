@@ -3,6 +3,7 @@
 // names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,11 +12,15 @@ namespace cap::localqm {
 // A process-wide counter: a new value at every call.
 std::uint64_t nextCount();
 
-// `v` as `digits` lower-case hexadecimal digits.
+// `v` as `digits` lower-case hexadecimal digits, and whether `text` from
+// `from` on is `digits` such digits and nothing more.
 std::string hex(std::uint64_t v, int digits);
+bool isHex(const std::string& text, std::size_t from, std::size_t digits);
 
-// A token no other connection of any process has had.
+// A token no other connection of any process has had, and whether a name
+// has a token's shape (30 lower-case hexadecimal digits).
 std::string newOwnerToken();
+bool isOwnerToken(const std::string& name);
 
 // 24 unique bytes: "LQM ", the process id, the wall clock, a counter.
 void newId(std::uint8_t* out);

@@ -9,16 +9,19 @@
 #include <new>
 
 #include "localqm/connections.h"
+#include "localqm/failure.h"
+#include "localqm/layout.h"
 #include "localqm/mq_structures.h"
 #include "localqm/operations.h"
-#include "localqm/queue_store.h"
 
 namespace cap::localqm {
 namespace {
 
-// Runs one call's work and reports its result.
+// Runs one call's work and reports its result; why it failed stays for
+// the hint (failure.h).
 template <typename Work>
 void answer(MQLONG* cc, MQLONG* rc, Work work) noexcept {
+  beginCall();
   Result r;
   try {
     r = work();
@@ -27,6 +30,7 @@ void answer(MQLONG* cc, MQLONG* rc, Work work) noexcept {
   } catch (...) {
     r = failed(MQRC_UNEXPECTED_ERROR);
   }
+  endCall(r);
   report(r, cc, rc);
 }
 
@@ -163,7 +167,9 @@ void inq(MQHCONN hconn, MQHOBJ hobj, MQLONG selectorCount, MQLONG* selectors, MQ
   });
 }
 
-void stat(MQHCONN, MQLONG, void*, MQLONG* cc, MQLONG* rc) { report(failed(MQRC_FUNCTION_NOT_SUPPORTED), cc, rc); }
+void stat(MQHCONN, MQLONG, void*, MQLONG* cc, MQLONG* rc) {
+  answer(cc, rc, [] { return failed(MQRC_FUNCTION_NOT_SUPPORTED); });
+}
 
 void cb(MQHCONN hconn, MQLONG operation, void*, MQHOBJ, void*, void*, MQLONG* cc, MQLONG* rc) {
   answer(cc, rc, [&] {

@@ -10,14 +10,14 @@
 
 #include <string>
 
+#include "localqm/layout.h"
 #include "mqi/mqi.h"
 
 namespace cap::localqm {
 
-// The directory that holds the queue managers.
+// The directory that holds the queue managers (the default queue
+// manager's name is in layout.h).
 std::string rootDirectory();
-// The queue manager an empty (or blank) name means.
-inline constexpr const char* kDefaultQueueManager = "QM1";
 
 MQCONN_FN conn;
 MQCONNX_FN connx;

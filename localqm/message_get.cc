@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "localqm/failure.h"
 #include "localqm/operations.h"
 #include "mq/mqmd.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 
 namespace cap::localqm {
@@ -35,26 +37,25 @@ bool matches(const GetRequest& r, const Mqmd& d) {
 
 // One attempt: the first message that fits the request, claimed unless
 // browsed. Fills `out` and tells what was found.
-enum class Found { Nothing, Message, Truncated, Failed, NoMemory };
+enum class Found { Nothing, Message, Truncated, Failed, Damaged, NoMemory };
 
 // A claimed file goes back to its queue unless the get keeps it, also when
 // the get ends by an exception.
 class ClaimGuard {
  public:
-  ClaimGuard(QueueState& q, std::string path, std::string name)
-      : q_(q), path_(std::move(path)), name_(std::move(name)) {}
+  ClaimGuard(QueueState& q, const fs::Directory& work, std::string name) : q_(q), work_(work), name_(std::move(name)) {}
   ClaimGuard(const ClaimGuard&) = delete;
   ClaimGuard& operator=(const ClaimGuard&) = delete;
   ~ClaimGuard() {
     // One that cannot go back stays in the work directory, out of sight,
     // until recovery takes it after the connection has ended.
-    if (!kept_) restore(q_, path_, name_).ignore();
+    if (!kept_) restore(q_, work_, name_).ignore();
   }
   void keep() { kept_ = true; }
 
  private:
   QueueState& q_;
-  std::string path_;
+  const fs::Directory& work_;
   std::string name_;
   bool kept_ = false;
 };
@@ -82,7 +83,6 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
     std::string name = *it;
     position = name;
     if (knownUnusable(q, name)) continue;
-    const std::string claimed = q.workDir(c.owner) + "/" + name;
     std::optional<ClaimGuard> guard;
     auto takeClaim = [&]() -> Found {
       platform::Status s = claim(q, c.owner, name);
@@ -93,19 +93,23 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
       // A file of that name waits in the work directory already (one that
       // could not be given back): this one is passed over meanwhile.
       if (s.alreadyExists()) return Found::Nothing;
-      if (!s.ok()) return Found::Failed;
-      guard.emplace(q, claimed, name);
+      if (wrongKind(s)) return Found::Damaged;
+      if (!s.ok()) {
+        noteSystemFailure("claim", q.path(name), s);
+        return Found::Failed;
+      }
+      guard.emplace(q, workDirOf(q, c.owner), name);
       return Found::Message;
     };
     fs::FileHandle file;
     if (claimFirst) {
       Found f = takeClaim();
       if (f != Found::Message) {
-        if (f == Found::Failed) return f;
+        if (f == Found::Failed || f == Found::Damaged) return f;
         continue;
       }
     }
-    Load load = loadMessage(claimFirst ? claimed : q.path(name), out, claimFirst ? nullptr : &file);
+    Load load = loadMessage(claimFirst ? workDirOf(q, c.owner) : q.folder, name, out, claimFirst ? nullptr : &file);
     if (load == Load::NoMemory) return Found::NoMemory;
     if (load == Load::Missing) {
       q.names.erase(name);
@@ -124,12 +128,12 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
     if (r.browse) return truncated ? Found::Truncated : Found::Message;
     if (!claimFirst) {
       Found f = takeClaim();
-      if (f == Found::Failed) return f;
+      if (f == Found::Failed || f == Found::Damaged) return f;
       if (f != Found::Message) continue;
       // The name might have been given to another file between the read
       // and the claim: the claimed file must be the one read.
       std::optional<fs::FileInfo> read = fs::fileInfo(file);
-      std::optional<fs::FileInfo> taken = fs::fileInfo(claimed, fs::Links::DoNotFollow);
+      std::optional<fs::FileInfo> taken = fs::fileInfoAt(workDirOf(q, c.owner), name);
       if (!read || !taken || read->identity != taken->identity) continue;
     }
     q.names.erase(name);
@@ -137,7 +141,7 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
       c.claims.push_back({obj.queue, name, out.persistent()});
     } else {
       // Removed at the connection's next call, once the caller has it.
-      c.delivered.push_back(claimed);
+      c.delivered.push_back({obj.queue, name});
     }
     guard->keep();
     return truncated ? Found::Truncated : Found::Message;
@@ -209,6 +213,7 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
     }
   }
   if (found == Found::Failed) return failed(MQRC_RESOURCE_PROBLEM);
+  if (found == Found::Damaged) return failed(MQRC_OBJECT_DAMAGED);
   if (found == Found::NoMemory) return failed(MQRC_STORAGE_NOT_AVAILABLE);
   if (found == Found::Nothing) return failed(r.underCursor ? MQRC_NO_MSG_UNDER_CURSOR : MQRC_NO_MSG_AVAILABLE);
 

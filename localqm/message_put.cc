@@ -3,10 +3,12 @@
 // MQCMIT.
 #include <cstddef>
 
+#include "localqm/failure.h"
 #include "localqm/ids.h"
 #include "localqm/operations.h"
 #include "mq/mqmd.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
 #include "platform/durable.h"
 #include "platform/files.h"
 
@@ -93,30 +95,45 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   bool persistent = mdInt(d, md::Persistence) == MQPER_PERSISTENT;
 
   QueueState& q = *obj.queue;
-  if (!ensureWorkDir(q, c.owner).ok()) return failed(MQRC_RESOURCE_PROBLEM);
-  const std::string temp = hiddenPath(q, c.owner, 'p');
+  // The counter is made now when missing, so that a .seq of the wrong kind
+  // refuses the put before anything is written.
+  fs::Status s = openSequence(q);
+  if (wrongKind(s)) return failed(MQRC_OBJECT_DAMAGED);
+  s = ensureWorkDir(q, c.owner);
+  if (!s.ok()) return failed(putReason(s));
+  const fs::Directory& work = workDirOf(q, c.owner);
+  const std::string temp = hiddenName('p');
   fs::FileHandle file;
-  if (!fs::createFile(temp, 0600, file).ok()) return failed(MQRC_RESOURCE_PROBLEM);
+  s = fs::createFileAt(work, temp, 0600, file);
+  if (!s.ok()) {
+    noteSystemFailure("create", work.pathOf(temp), s);
+    return failed(putReason(s));
+  }
   ByteView body(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(length));
-  fs::Status s = fs::writeAll(file, mdView(d));
+  s = fs::writeAll(file, mdView(d));
   if (s.ok()) s = fs::writeAll(file, body);
   // A persistent put outside syncpoint is synced now; under syncpoint the
   // commit syncs the whole unit at once.
   const bool syncpoint = (o & MQPMO_SYNCPOINT) != 0;
   if (s.ok() && persistent && !syncpoint) s = fs::syncFile(file);
   s = fs::firstFailure(s, file.close());
+  if (!s.ok()) noteSystemFailure("write", work.pathOf(temp), s);
   if (s.ok() && !syncpoint) {
-    s = publish(q, temp);
+    s = publish(q, work, temp);
+    if (!s.ok()) noteSystemFailure("rename a message into", q.dir, s);
     if (s.ok() && persistent) {
       // On the queue already: a failed sync reports a put that a power
       // cut might undo.
-      s = fs::syncDirectory(q.dir);
-      if (!s.ok()) return failed(MQRC_RESOURCE_PROBLEM);
+      s = fs::syncDirectory(q.folder);
+      if (!s.ok()) {
+        noteSystemFailure("sync", q.dir, s);
+        return failed(MQRC_RESOURCE_PROBLEM);
+      }
     }
   }
   if (!s.ok()) {
-    fs::removeFile(temp).ignore();  // a put file left behind is removed by recovery
-    return failed(MQRC_RESOURCE_PROBLEM);
+    fs::removeFileAt(work, temp).ignore();  // a put file left behind is removed by recovery
+    return failed(putReason(s));
   }
   if (syncpoint) c.puts.push_back({obj.queue, temp, persistent});
   MQCHAR resolved[kNameLength];

@@ -1,14 +1,35 @@
 // Opening, closing and inquiring a queue.
+#include <cerrno>
 #include <cstddef>
+#include <optional>
 
+#include "localqm/failure.h"
 #include "localqm/operations.h"
 #include "localqm/recovery.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 
 namespace cap::localqm {
 namespace {
 
 namespace fs = cap::platform;
+
+// Whether the connection has a message of the queue in its hands (a claim,
+// a put, a delivered message's file).
+bool busyWith(const Connection& c, const QueueState* q) {
+  for (const Claim& cl : c.claims)
+    if (cl.queue.get() == q) return true;
+  for (const PendingPut& p : c.puts)
+    if (p.queue.get() == q) return true;
+  for (const Delivered& d : c.delivered)
+    if (d.queue.get() == q) return true;
+  return false;
+}
+
+bool sameDirectory(const fs::Directory& a, const fs::Directory& b) {
+  std::optional<fs::FileInfo> x = fs::fileInfoAt(a, "."), y = fs::fileInfoAt(b, ".");
+  return x && y && x->identity == y->identity;
+}
 
 }  // namespace
 
@@ -25,18 +46,31 @@ Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj) {
   if (!qm.empty() && qm != c.qmName) return failed(MQRC_UNKNOWN_REMOTE_Q_MGR);
   std::string name = mqName(od->value.ObjectName);
   if (!usableAsDirectory(name)) return failed(MQRC_UNKNOWN_OBJECT_NAME);
-  std::string dir = c.qmDir + "/" + name;
-  if (!fs::isDirectory(dir)) return failed(MQRC_UNKNOWN_OBJECT_NAME);
-  std::shared_ptr<QueueState>& q = c.queues[name];
-  if (!q) {
-    q = std::make_shared<QueueState>();
-    q->name = name;
-    q->dir = dir;
-    q->watch = c.watch.add(dir);
+  // The queue's directory may be a link a person made.
+  auto fresh = std::make_shared<QueueState>();
+  fs::Status s = openQueue(c.qm, name, *fresh);
+  if (!s.ok()) {
+    if (s.missing()) return failed(MQRC_UNKNOWN_OBJECT_NAME);  // the hint tells how to make it
+    if (s.code() == ENOTDIR) {
+      noteWhy(c.qm.pathOf(name) + " is not a folder");
+    } else {
+      noteSystemFailure("open", c.qm.pathOf(name), s);
+    }
+    return failed(s.code() == EACCES || s.code() == EPERM ? MQRC_NOT_AUTHORIZED : MQRC_UNKNOWN_OBJECT_NAME);
   }
+  std::shared_ptr<QueueState>& q = c.queues[name];
+  // A queue opened before keeps its state, unless its directory was made
+  // anew meanwhile and nothing of the old one is in hand.
+  if (!q || (!sameDirectory(q->folder, fresh->folder) && !busyWith(c, q.get()))) {
+    q = fresh;
+    q->watch = c.watch.add(q->dir);
+  }
+  s = checkSequence(*q);
+  if (!s.ok()) return failed(MQRC_OBJECT_DAMAGED);
   // The name set of a queue this connection opened before is kept up to
   // date by the watch; what the recovery puts back arrives through it too.
-  recoverDeadOwners(c.qmDir, c.owner, *q);
+  s = recoverDeadOwners(c.qm, c.owners, c.owner, *q);
+  if (!s.ok()) return failed(MQRC_OBJECT_DAMAGED);
   MQHOBJ h = c.nextObject++;
   c.objects[h] = ObjectState{q, options, std::nullopt, std::nullopt};
   *hobj = h;

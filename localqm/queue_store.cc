@@ -15,7 +15,16 @@
 // made, as the journals of ext4 and XFS keep them, so a power cut leaves
 // the steps up to some point, never a later one without an earlier one.
 //
-// MQPUT outside syncpoint
+// Every step acts on a name relative to a directory held open (QMGR, Q,
+// W, QMGR/.owners), never following a symbolic link: the root, QMGR and Q
+// may be links a person made, but no name the queue manager makes is
+// reached through one. A name of its own found of the wrong kind (a link,
+// a FIFO, a file where a folder belongs) stops the call: a call on a queue
+// answers 2101 before its first step; MQCONN answers 2059 and removes its
+// new lock file again.
+//
+// MQPUT outside syncpoint (Q/.seq and W made first when missing: empty,
+// they are nothing to recover)
 //   1 create W/.pN                 kill: a hidden file in W; recovery
 //   2 write descriptor and body      removes it (MQPUT had not returned)
 //   3 sync W/.pN (persistent)
@@ -64,8 +73,10 @@
 //
 // MQBACK (and a commit that fails before its record is durable)
 //   1 unlink each W/.pN            kill: recovery removes the rest
-//   2 raise each claim's BackoutCount: in place (4 bytes, not synced), or
-//     for a body without descriptor: create W/.sN, write, sync, rename
+//   2 raise each claim's BackoutCount: in place (4 bytes, not synced)
+//     when W/NAME has a descriptor and no other link; otherwise (a body
+//     without descriptor, a file a person linked elsewhere too, whose
+//     other names keep it as it was) create W/.sN, write, sync, rename
 //     over W/NAME                  kill: recovery gives the claim back
 //                                    (its count raised once more; it
 //                                    removes the scratch file)
@@ -82,22 +93,24 @@
 //                                    put file with a second link is in the
 //                                    queue already (a file system without
 //                                    RENAME_NOREPLACE) and is only unlinked
-//   2 the dead owner's W in the opened queue: hidden files unlinked (puts
-//     never committed, scratch files), claims given back as MQBACK 2-3, W
-//     removed                      kill: the next recovery goes on with
+//   2 the dead owner's W in the opened queue: hidden files of the shapes
+//     the queue manager gives (.pN, .sN) unlinked (puts never committed,
+//     scratch files), claims given back as MQBACK 2-3, W removed when
+//     empty                        kill: the next recovery goes on with
 //                                    what is left
 #include "localqm/queue_store.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
+#include "localqm/failure.h"
 #include "localqm/ids.h"
 #include "mq/mqmd.h"
 #include "mqi/mqi.h"
 #include "platform/clock.h"
 #include "platform/durable.h"
 #include "platform/locks.h"
-#include "platform/process.h"
 
 namespace cap::localqm {
 namespace {
@@ -107,37 +120,90 @@ namespace fs = cap::platform;
 // A file with a descriptor may be that much longer than the longest body.
 constexpr std::size_t kMaxFileLength = kMaxMessageLength + kMqmdLength;
 
+constexpr const char* kSequenceName = ".seq";
+
 // The name a put gets: 20 digits and ".CAP", so that names sort as numbers.
 std::string generatedName(std::uint64_t n) {
   std::string digits = std::to_string(n);
   return std::string(20 - std::min<std::size_t>(20, digits.size()), '0') + digits + ".CAP";
 }
 
-std::optional<Unusable> unusableNow(const std::string& path) {
-  std::optional<fs::FileInfo> info = fs::fileInfo(path, fs::Links::DoNotFollow);
+std::optional<Unusable> unusableNow(const QueueState& q, const std::string& name) {
+  std::optional<fs::FileInfo> info = fs::fileInfoAt(q.folder, name);
   if (!info) return std::nullopt;
   return Unusable{info->identity, info->size, info->changeNanoseconds};
 }
 
+void putCount(std::uint8_t* at, std::uint32_t count) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(count >> (8 * i));
+}
+
 }  // namespace
-
-std::string rootFromEnvironment() {
-  if (auto root = fs::exactEnvironmentValue("SIPHON_QM_ROOT"); root && !root->empty()) return *root;
-  if (auto data = fs::exactEnvironmentValue("XDG_DATA_HOME"); data && !data->empty() && (*data)[0] == '/')
-    return *data + "/siphon-qm";
-  std::string home = fs::homeDirectory();
-  return (home.empty() ? std::string(".") : home + "/.local/share") + "/siphon-qm";
-}
-
-bool usableAsDirectory(const std::string& name) {
-  return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
-}
 
 bool MessageFile::persistent() const { return mdInt(parts.md, md::Persistence) == MQPER_PERSISTENT; }
 
-Load loadMessage(const std::string& path, MessageFile& out, fs::FileHandle* keep) {
+fs::Status openQueue(const fs::Directory& qm, const std::string& name, QueueState& q) {
+  fs::Status s = fs::openDirectoryAt(qm, name, fs::Links::Follow, q.folder);
+  if (!s.ok()) return s;
+  q.name = name;
+  q.dir = q.folder.path();
+  return s;
+}
+
+std::string workDirName(const std::string& owner) { return ".w" + owner; }
+
+std::string workDirOwner(const std::string& name) {
+  if (name.size() < 2 || name.compare(0, 2, ".w") != 0) return std::string();
+  std::string owner = name.substr(2);
+  return isOwnerToken(owner) ? owner : std::string();
+}
+
+fs::Status workDirectory(QueueState& q, const std::string& owner, bool create, const fs::Directory*& out) {
+  out = nullptr;
+  auto it = q.work.find(owner);
+  if (it == q.work.end()) {
+    const std::string name = workDirName(owner);
+    if (create) {
+      fs::Status made = fs::makeDirectoryAt(q.folder, name);
+      if (!made.ok()) {
+        noteSystemFailure("make the folder", q.folder.pathOf(name), made);
+        return made;
+      }
+    }
+    fs::Directory d;
+    fs::Status s = openOwnDirectory(q.folder, name, d);
+    if (!s.ok()) return s;
+    it = q.work.emplace(owner, std::move(d)).first;
+  }
+  out = &it->second;
+  return fs::Status();
+}
+
+fs::Status ensureWorkDir(QueueState& q, const std::string& owner) {
+  const fs::Directory* dir = nullptr;
+  return workDirectory(q, owner, true, dir);
+}
+
+const fs::Directory& workDirOf(const QueueState& q, const std::string& owner) { return q.work.at(owner); }
+
+void dropWorkDir(QueueState& q, const std::string& owner) {
+  auto it = q.work.find(owner);
+  if (it == q.work.end()) return;
+  q.work.erase(it);
+  // Not empty (a commit not yet carried out, a claim that could not be
+  // given back): it stays for recovery.
+  fs::removeDirectoryAt(q.folder, workDirName(owner)).ignore();
+}
+
+std::string hiddenName(char kind) { return std::string(".") + kind + hex(nextCount(), 12); }
+
+bool isHiddenName(const std::string& name) {
+  return name.size() == 14 && name[0] == '.' && (name[1] == 'p' || name[1] == 's') && isHex(name, 2, 12);
+}
+
+Load loadMessage(const fs::Directory& dir, const std::string& name, MessageFile& out, fs::FileHandle* keep) {
   fs::FileHandle file;
-  fs::Status opened = fs::openForReading(path, file);
+  fs::Status opened = fs::openFileAt(dir, name, fs::Access::Read, file);
   if (!opened.ok()) return opened.missing() ? Load::Missing : Load::Unusable;
   fs::Status read = fs::readAll(file, kMaxFileLength, out.bytes);
   if (read.code() == ENOMEM) return Load::NoMemory;
@@ -150,23 +216,26 @@ Load loadMessage(const std::string& path, MessageFile& out, fs::FileHandle* keep
   return Load::Ok;
 }
 
-fs::Status ensureWorkDir(QueueState& q, const std::string& owner) {
-  if (q.workDirReady) return fs::Status();
-  fs::Status s = fs::makeDirectory(q.workDir(owner));
-  q.workDirReady = s.ok();
-  return s;
+fs::Status openSequence(QueueState& q) {
+  if (q.seq.valid()) return fs::Status();
+  return openOwnFile(q.folder, kSequenceName, fs::Access::OpenOrCreate, q.seq);
 }
 
-std::string hiddenPath(const QueueState& q, const std::string& owner, char kind) {
-  return q.workDir(owner) + "/." + kind + hex(nextCount(), 12);
+fs::Status checkSequence(const QueueState& q) {
+  std::optional<fs::FileInfo> info = fs::fileInfoAt(q.folder, kSequenceName);
+  if (!info || info->kind == fs::FileKind::Regular) return fs::Status();
+  noteWrongKind(q.folder, kSequenceName, false);
+  return fs::Status::error(info->kind == fs::FileKind::SymbolicLink ? ELOOP : EINVAL);
 }
 
-fs::Status publish(QueueState& q, const std::vector<std::string>& files, std::size_t& published) {
+fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<std::string>& files,
+                   std::size_t& published) {
   published = 0;
   if (files.empty()) return fs::Status();
-  // Without the counter file (it cannot be made) names still grow with the
-  // clock; the lock only keeps two putters from taking turns mid-unit.
-  if (!q.seq.valid()) fs::openOrCreate(q.path(".seq"), q.seq).ignore();
+  // Without the counter file (it cannot be made, or is of the wrong kind
+  // and never followed) names still grow with the clock; the lock only
+  // keeps two putters from taking turns mid-unit.
+  openSequence(q).ignore();
   bool locked = q.seq.valid() && fs::lockWait(q.seq).ok();
   std::uint8_t raw[8] = {};
   std::uint64_t last = 0;
@@ -177,11 +246,11 @@ fs::Status publish(QueueState& q, const std::vector<std::string>& files, std::si
   // steps back.
   std::uint64_t next = std::max(last + 1, static_cast<std::uint64_t>(fs::wallClockNanoseconds() / 1000));
   fs::Status s;
-  for (const std::string& from : files) {
+  for (const std::string& file : files) {
     s = fs::Status::error(EEXIST);
     // A taken name (a file copied in by hand) is passed over.
     for (int attempt = 0; attempt < 1000 && s.alreadyExists(); ++attempt)
-      s = fs::renameNoReplace(from, q.path(generatedName(next++)));
+      s = fs::renameAt(from, file, q.folder, generatedName(next++), fs::Replace::No);
     if (!s.ok()) break;
     ++published;
   }
@@ -195,69 +264,86 @@ fs::Status publish(QueueState& q, const std::vector<std::string>& files, std::si
   return s;
 }
 
-fs::Status publish(QueueState& q, const std::string& file) {
+fs::Status publish(QueueState& q, const fs::Directory& from, const std::string& file) {
   std::size_t published = 0;
-  return publish(q, std::vector<std::string>{file}, published);
+  return publish(q, from, std::vector<std::string>{file}, published);
 }
 
 fs::Status claim(QueueState& q, const std::string& owner, const std::string& name) {
   fs::Status s = ensureWorkDir(q, owner);
   if (!s.ok()) return s;
-  return fs::renameNoReplace(q.path(name), q.workDir(owner) + "/" + name);
+  return fs::renameAt(q.folder, name, workDirOf(q, owner), name, fs::Replace::No);
 }
 
-fs::Status restore(QueueState& q, const std::string& from, const std::string& name) {
-  fs::Status s = fs::renameNoReplace(from, q.path(name));
-  if (s.alreadyExists()) return publish(q, from);
+fs::Status restore(QueueState& q, const fs::Directory& from, const std::string& name) {
+  fs::Status s = fs::renameAt(from, name, q.folder, name, fs::Replace::No);
+  if (s.alreadyExists()) return publish(q, from, name);
   return s;
 }
 
-fs::Status giveBack(QueueState& q, const std::string& from, const std::string& name, const std::string& scratch) {
+fs::Status giveBack(QueueState& q, const fs::Directory& from, const std::string& name, const std::string& scratch) {
   // A count that cannot be raised does not keep the message from its
   // queue.
-  fs::Status raised = raiseBackoutCount(from, scratch);
+  fs::Status raised = raiseBackoutCount(from, name, scratch);
   return fs::firstFailure(restore(q, from, name), raised);
 }
 
-fs::Status raiseBackoutCount(const std::string& path, const std::string& scratch) {
+fs::Status raiseBackoutCount(const fs::Directory& dir, const std::string& name, const std::string& scratch) {
   fs::FileHandle file;
-  fs::Status s = fs::openForUpdate(path, file);
+  fs::Status s = fs::openFileAt(dir, name, fs::Access::Read, file);
   if (!s.ok()) return s;
+  std::optional<fs::FileInfo> info = fs::fileInfo(file);
+  if (!info) return fs::Status::error(EIO);
   std::uint8_t head[kMqmdLength];
   std::size_t n = 0;
   s = fs::readAt(file, 0, head, sizeof head, n);
   if (!s.ok()) return s;
   ByteView view(head, n);
-  if (view.startsWith("MD") && view.size() == kMqmdLength) {
-    const MdField& backout = mdField("BackoutCount");
-    std::uint32_t count = view.u32le(backout.offset) + 1;
-    std::uint8_t le[4] = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
-                          static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
-    s = fs::writeAt(file, backout.offset, ByteView(le, 4));
-    return fs::firstFailure(s, file.close());
+  const bool described = view.startsWith("MD") && view.size() == kMqmdLength;
+  const MdField& backout = mdField("BackoutCount");
+  if (described && info->links == 1) {
+    // Its only name is in the work directory: the count is written in
+    // place.
+    fs::FileHandle update;
+    s = fs::openFileAt(dir, name, fs::Access::Update, update);
+    if (!s.ok()) return s;
+    std::uint8_t le[4];
+    putCount(le, view.u32le(backout.offset) + 1);
+    s = fs::writeAt(update, backout.offset, ByteView(le, 4));
+    return fs::firstFailure(s, update.close());
   }
-  // A body without descriptor: written anew behind the default one, and
-  // put in the claim's place only once it is whole and on the disk.
-  std::vector<std::uint8_t> body;
-  s = fs::readAll(file, kMaxMessageLength, body);
+  // A body without descriptor, or a file with a name elsewhere too (a
+  // hard link a person made): written anew, with the count raised or
+  // behind the default descriptor, and put in the claim's place only once
+  // it is whole and on the disk. The other names keep the old file.
+  std::vector<std::uint8_t> bytes;
+  s = fs::readAll(file, kMaxFileLength, bytes);
   if (!s.ok()) return s;
   file.close().ignore();  // only read
   Mqmd d = defaultDescriptor();
-  mdSetInt(d, mdField("BackoutCount"), 1);
+  ByteView body(bytes.data(), bytes.size());
+  if (described) {
+    ByteView(bytes.data(), kMqmdLength).copyTo(d.data(), kMqmdLength);
+    putCount(d.data() + backout.offset, view.u32le(backout.offset) + 1);
+    body = body.sub(kMqmdLength);
+  } else {
+    if (body.size() > kMaxMessageLength) return fs::Status::error(EFBIG);
+    mdSetInt(d, backout, 1);
+  }
   fs::FileHandle out;
-  s = fs::createFile(scratch, 0600, out);
+  s = fs::createFileAt(dir, scratch, 0600, out);
   if (!s.ok()) return s;
   s = fs::writeAll(out, mdView(d));
-  if (s.ok()) s = fs::writeAll(out, ByteView(body.data(), body.size()));
+  if (s.ok()) s = fs::writeAll(out, body);
   if (s.ok()) s = fs::syncFile(out);
   s = fs::firstFailure(s, out.close());
-  if (s.ok()) s = fs::renameReplace(scratch, path);
-  if (!s.ok()) fs::removeFile(scratch).ignore();  // a scratch file left is removed by recovery
+  if (s.ok()) s = fs::renameAt(dir, scratch, dir, name, fs::Replace::Yes);
+  if (!s.ok()) fs::removeFileAt(dir, scratch).ignore();  // a scratch file left is removed by recovery
   return s;
 }
 
 void rememberUnusable(QueueState& q, const std::string& name) {
-  if (std::optional<Unusable> now = unusableNow(q.path(name))) q.unusable[name] = *now;
+  if (std::optional<Unusable> now = unusableNow(q, name)) q.unusable[name] = *now;
 }
 
 bool knownUnusable(QueueState& q, const std::string& name) {
@@ -266,7 +352,7 @@ bool knownUnusable(QueueState& q, const std::string& name) {
   // With a watch, only a file whose name the watch saw is looked at again;
   // without one, every time.
   if (q.watch >= 0 && !it->second.recheck) return true;
-  std::optional<Unusable> now = unusableNow(q.path(name));
+  std::optional<Unusable> now = unusableNow(q, name);
   if (now && now->identity == it->second.identity && now->size == it->second.size &&
       now->changeNanoseconds == it->second.changeNanoseconds) {
     it->second.recheck = false;
@@ -294,7 +380,7 @@ void refresh(fs::DirectoryWatch& watch, QueueMap& queues) {
     std::vector<fs::DirEntry> entries;
     q->names.clear();
     // A queue that cannot be listed shows no messages until it can.
-    if (fs::listDirectory(q->dir, entries).ok())
+    if (q->folder.valid() && fs::listDirectory(q->folder, entries).ok())
       for (const fs::DirEntry& e : entries)
         if (!e.isDirectory && e.name[0] != '.') q->names.insert(e.name);
     // Forgotten when gone.
@@ -304,13 +390,15 @@ void refresh(fs::DirectoryWatch& watch, QueueMap& queues) {
   }
 }
 
-fs::Status syncFileSystems(const std::set<std::string>& dirs) {
+fs::Status syncFileSystems(const std::vector<const QueueState*>& queues) {
   std::set<std::uint64_t> devices;
   fs::Status s;
-  for (const std::string& d : dirs) {
-    std::optional<fs::FileInfo> info = fs::fileInfo(d, fs::Links::Follow);
+  for (const QueueState* q : queues) {
+    std::optional<fs::FileInfo> info = fs::fileInfoAt(q->folder, ".");
     if (info && !devices.insert(info->identity.device).second) continue;
-    s = fs::firstFailure(s, fs::syncFileSystem(d));
+    fs::Status synced = fs::syncFileSystem(q->folder);
+    if (!synced.ok()) noteSystemFailure("sync the file system of", q->dir, synced);
+    s = fs::firstFailure(s, synced);
   }
   return s;
 }

@@ -11,6 +11,11 @@
 //   ROOT/QMGR/.u<owner>.<unit>    a unit of work's commit record
 //   ROOT/QMGR/.owners/<owner>     a connection's lock file (flock while alive)
 //   ROOT/QMGR/.owners/.recovery   taken while what the dead left is recovered
+//
+// Every name the queue store makes (.seq, .w<owner> and what is in it) is
+// opened, created, renamed and removed relative to the queue's directory
+// held open, never following a symbolic link; one of the wrong kind is
+// refused. The queue's directory itself may be a link a person made.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +27,9 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "localqm/layout.h"
 #include "platform/dir_watch.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/status.h"
 
@@ -31,13 +38,6 @@ namespace cap::localqm {
 // The longest body a message may have (MQ's largest maximum message
 // length); the descriptor comes on top.
 inline constexpr std::size_t kMaxMessageLength = 104857600;
-
-// The directory that holds the queue managers: $SIPHON_QM_ROOT, else
-// $XDG_DATA_HOME/siphon-qm, else ~/.local/share/siphon-qm.
-std::string rootFromEnvironment();
-
-// A queue or queue manager name that can be a directory name.
-bool usableAsDirectory(const std::string& name);
 
 // A file in a queue that is not a message (not a regular file, too long,
 // unreadable), as it was when it was found so: passed over until it
@@ -52,20 +52,47 @@ struct Unusable {
 // One queue as one connection sees it.
 struct QueueState {
   std::string name;
-  std::string dir;
+  std::string dir;             // its path, for messages and the watch
+  platform::Directory folder;  // the queue's directory, held open
   int watch = -1;
   std::set<std::string> names;  // the message names in the directory
   std::map<std::string, Unusable> unusable;
-  bool stale = true;  // to be listed again
-  bool workDirReady = false;
+  bool stale = true;         // to be listed again
   platform::FileHandle seq;  // ".seq": the name counter and put lock
+  // Work directories held open, by owner: a connection's own, and in
+  // recovery those of connections that are gone.
+  std::map<std::string, platform::Directory> work;
 
   std::string path(const std::string& file) const { return dir + "/" + file; }
-  // The owner's work directory of this queue.
-  std::string workDir(const std::string& owner) const { return dir + "/.w" + owner; }
 };
 
 using QueueMap = std::map<std::string, std::shared_ptr<QueueState>>;
+
+// Opens queue `name` of the queue manager's directory `qm` into a fresh
+// state (a link a person made to the queue's folder is followed).
+platform::Status openQueue(const platform::Directory& qm, const std::string& name, QueueState& q);
+
+// The name of an owner's work directory: ".w" and the owner's token.
+std::string workDirName(const std::string& owner);
+// The owner token a work directory's name holds; "" for any other name.
+std::string workDirOwner(const std::string& name);
+
+// The owner's work directory of the queue, held open in q.work; made when
+// `create` and missing (ENOENT otherwise). One of the wrong kind is noted
+// and refused.
+platform::Status workDirectory(QueueState& q, const std::string& owner, bool create, const platform::Directory*& out);
+// The owner's work directory, made when missing.
+platform::Status ensureWorkDir(QueueState& q, const std::string& owner);
+// The work directory ensureWorkDir opened (it must have).
+const platform::Directory& workDirOf(const QueueState& q, const std::string& owner);
+// Closes the owner's work directory and removes it when it is empty.
+void dropWorkDir(QueueState& q, const std::string& owner);
+
+// A fresh hidden name for a work directory ("." + kind + 12 hexadecimal
+// digits: 'p' a put, 's' a scratch file), and whether a name has that
+// shape.
+std::string hiddenName(char kind);
+bool isHiddenName(const std::string& name);
 
 // A message file read whole and split into its descriptor and body.
 struct MessageFile {
@@ -79,33 +106,42 @@ struct MessageFile {
 // buffer for it.
 enum class Load { Ok, Missing, Unusable, NoMemory };
 
-// Reads a message file, bounded by the largest message; splits it into
-// descriptor and body. With `keep`, the open file is handed back.
-Load loadMessage(const std::string& path, MessageFile& out, platform::FileHandle* keep = nullptr);
+// Reads the message file `name` in `dir`, bounded by the largest message;
+// splits it into descriptor and body. With `keep`, the open file is handed
+// back.
+Load loadMessage(const platform::Directory& dir, const std::string& name, MessageFile& out,
+                 platform::FileHandle* keep = nullptr);
 
-platform::Status ensureWorkDir(QueueState& q, const std::string& owner);
-// A fresh hidden name in the owner's work directory ("." + kind + count).
-std::string hiddenPath(const QueueState& q, const std::string& owner, char kind);
+// The queue's name counter and put lock, opened (made when missing) and
+// kept open. A .seq of the wrong kind is noted and refused.
+platform::Status openSequence(QueueState& q);
+// Whether the queue's .seq, when there is one, is of the wrong kind
+// (noted, and refused as by an open).
+platform::Status checkSequence(const QueueState& q);
 
-// Renames files into the queue, in their order, under the next generated
-// names: each sorts after every name generated before for this queue.
-// Stops at the first failure; `published` counts the files that made it.
-platform::Status publish(QueueState& q, const std::vector<std::string>& files, std::size_t& published);
-platform::Status publish(QueueState& q, const std::string& file);
+// Renames files of the work directory `from` into the queue, in their
+// order, under the next generated names: each sorts after every name
+// generated before for this queue. Stops at the first failure; `published`
+// counts the files that made it.
+platform::Status publish(QueueState& q, const platform::Directory& from, const std::vector<std::string>& files,
+                         std::size_t& published);
+platform::Status publish(QueueState& q, const platform::Directory& from, const std::string& file);
 
 // Claims a message: renames it from the queue into the owner's work
 // directory under its own name. missing(): another getter was first.
 platform::Status claim(QueueState& q, const std::string& owner, const std::string& name);
-// Puts a claimed file back under its own name, or under a new one when
-// that name was taken meanwhile.
-platform::Status restore(QueueState& q, const std::string& from, const std::string& name);
+// Puts a claimed file (`name` in the work directory `from`) back under its
+// own name, or under a new one when that name was taken meanwhile.
+platform::Status restore(QueueState& q, const platform::Directory& from, const std::string& name);
 // A claimed message given back by a unit that did not complete: its
 // BackoutCount raised, then restored.
-platform::Status giveBack(QueueState& q, const std::string& from, const std::string& name, const std::string& scratch);
-// Raises the BackoutCount of a message file that nobody else can see. A
-// file without a descriptor is given the default one, through the
-// scratch file (synced, then renamed over it).
-platform::Status raiseBackoutCount(const std::string& path, const std::string& scratch);
+platform::Status giveBack(QueueState& q, const platform::Directory& from, const std::string& name,
+                          const std::string& scratch);
+// Raises the BackoutCount of a message file (`name` in `dir`) that nobody
+// else can see: in place when it has a descriptor and no other link;
+// otherwise written anew through the scratch file (synced, then renamed
+// over it), so that a file linked elsewhere is never written.
+platform::Status raiseBackoutCount(const platform::Directory& dir, const std::string& name, const std::string& scratch);
 
 // Files passed over as not messages: remembered per queue until they
 // change.
@@ -115,7 +151,7 @@ bool knownUnusable(QueueState& q, const std::string& name);
 // Brings the name sets of the queues up to date with the directory watch.
 void refresh(platform::DirectoryWatch& watch, QueueMap& queues);
 
-// Syncs the file systems that hold the directories (each once).
-platform::Status syncFileSystems(const std::set<std::string>& dirs);
+// Syncs the file systems that hold the queues' directories (each once).
+platform::Status syncFileSystems(const std::vector<const QueueState*>& queues);
 
 }  // namespace cap::localqm

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "localqm/failure.h"
 #include "localqm/ids.h"
 #include "platform/durable.h"
 #include "platform/files.h"
@@ -60,9 +61,9 @@ std::string recordName(const std::string& owner, std::uint64_t unit) { return ".
 std::optional<std::string> recordOwner(const std::string& name) {
   if (name.size() < 2 + 1 + 16 || name.compare(0, 2, ".u") != 0) return std::nullopt;
   std::size_t dot = name.size() - 17;
-  if (name[dot] != '.') return std::nullopt;
+  if (name[dot] != '.' || !isHex(name, dot + 1, 16)) return std::nullopt;
   std::string owner = name.substr(2, dot - 2);
-  if (owner.empty() || owner.find('/') != std::string::npos) return std::nullopt;
+  if (!isOwnerToken(owner)) return std::nullopt;
   return owner;
 }
 
@@ -106,40 +107,64 @@ std::optional<UnitRecord> decodeRecord(ByteView bytes) {
   return std::nullopt;
 }
 
-fs::Status writeRecord(const std::string& path, const UnitRecord& record) {
+fs::Status writeRecord(const fs::Directory& qm, const std::string& name, const UnitRecord& record) {
   fs::FileHandle file;
-  fs::Status s = fs::createFile(path, 0600, file);
-  if (!s.ok()) return s;
+  fs::Status s = fs::createFileAt(qm, name, 0600, file);
+  if (!s.ok()) {
+    noteSystemFailure("create", qm.pathOf(name), s);
+    return s;
+  }
   std::string text = encodeRecord(record);
   s = fs::writeAll(file, ByteView::of(text));
   if (s.ok() && record.persistent) s = fs::syncFile(file);
   s = fs::firstFailure(s, file.close());
-  if (s.ok() && record.persistent) s = fs::syncDirectory(path.substr(0, path.rfind('/')));
+  if (!s.ok()) {
+    noteSystemFailure("write", qm.pathOf(name), s);
+    return s;
+  }
+  if (record.persistent) {
+    s = fs::syncDirectory(qm);
+    if (!s.ok()) noteSystemFailure("sync", qm.path(), s);
+  }
   return s;
 }
 
-fs::Status readRecord(const std::string& path, UnitRecord& record) {
+fs::Status readRecord(const fs::Directory& qm, const std::string& name, UnitRecord& record) {
   fs::FileHandle file;
-  fs::Status s = fs::openForReading(path, file);
+  fs::Status s = openOwnFile(qm, name, fs::Access::Read, file);
   if (!s.ok()) return s;
   std::vector<std::uint8_t> bytes;
   s = fs::readAll(file, kRecordLimit, bytes);
   if (!s.ok()) return s;
   std::optional<UnitRecord> decoded = decodeRecord(ByteView(bytes.data(), bytes.size()));
-  if (!decoded) return fs::Status::error(EINVAL);
+  if (!decoded) return fs::Status::error(EBADMSG);
   record = std::move(*decoded);
   return fs::Status();
 }
 
-fs::Status carryOut(const std::string& qmDir, const std::string& owner, const UnitRecord& record, QueueMap& queues) {
-  auto queueNamed = [&](const std::string& name) -> QueueState& {
+fs::Status carryOut(const fs::Directory& qm, const std::string& owner, const UnitRecord& record, QueueMap& queues) {
+  auto queueNamed = [&](const std::string& name, QueueState*& out) -> fs::Status {
     std::shared_ptr<QueueState>& q = queues[name];
     if (!q) {
-      q = std::make_shared<QueueState>();
-      q->name = name;
-      q->dir = qmDir + "/" + name;
+      auto fresh = std::make_shared<QueueState>();
+      fs::Status s = openQueue(qm, name, *fresh);
+      if (!s.ok()) {
+        queues.erase(name);
+        noteSystemFailure("open the queue folder", qm.pathOf(name), s);
+        return s;
+      }
+      queues[name] = fresh;
+      out = fresh.get();
+      return s;
     }
-    return *q;
+    out = q.get();
+    return fs::Status();
+  };
+  // The work directory of `owner` in a queue; none when it is gone (what
+  // the record names there was done before).
+  auto workOf = [&](QueueState& q, const fs::Directory*& out) -> fs::Status {
+    fs::Status s = workDirectory(q, owner, false, out);
+    return s.missing() ? fs::Status() : s;
   };
   // The puts, in their order, queue by queue.
   std::vector<std::string> order;
@@ -147,29 +172,43 @@ fs::Status carryOut(const std::string& qmDir, const std::string& owner, const Un
     if (e.kind == UnitEntry::Kind::Publish && std::find(order.begin(), order.end(), e.queue) == order.end())
       order.push_back(e.queue);
   for (const std::string& name : order) {
-    QueueState& q = queueNamed(name);
+    QueueState* q = nullptr;
+    fs::Status s = queueNamed(name, q);
+    if (!s.ok()) return s;
+    const fs::Directory* work = nullptr;
+    s = workOf(*q, work);
+    if (!s.ok()) return s;
+    if (!work) continue;
     std::vector<std::string> files;
     for (const UnitEntry& e : record.entries) {
       if (e.kind != UnitEntry::Kind::Publish || e.queue != name) continue;
-      std::string path = q.workDir(owner) + "/" + e.file;
-      std::optional<fs::FileInfo> info = fs::fileInfo(path, fs::Links::DoNotFollow);
+      std::optional<fs::FileInfo> info = fs::fileInfoAt(*work, e.file);
       if (!info) continue;  // published before
       if (info->links > 1) {
         // Linked into the queue already by a rename that was a link and an
         // unlink: only the old name goes.
-        fs::Status s = fs::removeFile(path);
+        s = fs::removeFileAt(*work, e.file);
         if (!s.ok()) return s;
         continue;
       }
-      files.push_back(path);
+      files.push_back(e.file);
     }
     std::size_t published = 0;
-    fs::Status s = publish(q, files, published);
-    if (!s.ok()) return s;
+    s = publish(*q, *work, files, published);
+    if (!s.ok()) {
+      noteSystemFailure("publish a message in", q->dir, s);
+      return s;
+    }
   }
   for (const UnitEntry& e : record.entries) {
     if (e.kind != UnitEntry::Kind::Remove) continue;
-    fs::Status s = fs::removeFile(queueNamed(e.queue).workDir(owner) + "/" + e.file);
+    QueueState* q = nullptr;
+    fs::Status s = queueNamed(e.queue, q);
+    if (!s.ok()) return s;
+    const fs::Directory* work = nullptr;
+    s = workOf(*q, work);
+    if (!s.ok()) return s;
+    if (work) s = fs::removeFileAt(*work, e.file);
     if (!s.ok()) return s;
   }
   return fs::Status();

@@ -20,6 +20,7 @@
 
 #include "base/byte_view.h"
 #include "localqm/queue_store.h"
+#include "platform/directory.h"
 #include "platform/status.h"
 
 namespace cap::localqm {
@@ -36,7 +37,9 @@ struct UnitRecord {
 };
 
 // The record's file name for unit `unit` of `owner`, and the owner a
-// record's file name names (none for any other name).
+// record's file name names (none for any other name: only a name of
+// exactly that shape, ".u", an owner token, "." and 16 hexadecimal digits,
+// is a record).
 std::string recordName(const std::string& owner, std::uint64_t unit);
 std::optional<std::string> recordOwner(const std::string& name);
 
@@ -44,17 +47,20 @@ std::string encodeRecord(const UnitRecord& record);
 // None unless the bytes are a whole record.
 std::optional<UnitRecord> decodeRecord(ByteView bytes);
 
-// Creates the record at `path` and makes it durable (for a persistent
-// unit: the file and its directory synced).
-platform::Status writeRecord(const std::string& path, const UnitRecord& record);
-// Reads a record; EINVAL when the file is not a whole record.
-platform::Status readRecord(const std::string& path, UnitRecord& record);
+// Creates the record `name` in the queue manager's directory `qm` and
+// makes it durable (for a persistent unit: the file and the directory
+// synced). A name that is taken is never opened (EEXIST).
+platform::Status writeRecord(const platform::Directory& qm, const std::string& name, const UnitRecord& record);
+// Reads a record; EBADMSG when the file is not a whole record, and as an
+// open of the queue manager's own file (failure.h) when it is not a
+// regular file.
+platform::Status readRecord(const platform::Directory& qm, const std::string& name, UnitRecord& record);
 
 // Carries a recorded unit of `owner` out: its puts published, its claims
 // removed. Acts only on files still in the work directories, so that doing
-// it again changes nothing. `queues` holds
-// the queues already known; others are added.
-platform::Status carryOut(const std::string& qmDir, const std::string& owner, const UnitRecord& record,
+// it again changes nothing. `queues` holds the queues already known;
+// others are opened from `qm` and added.
+platform::Status carryOut(const platform::Directory& qm, const std::string& owner, const UnitRecord& record,
                           QueueMap& queues);
 
 }  // namespace cap::localqm

@@ -15,21 +15,33 @@ std::atomic<bool> g_recording{false};
 std::mutex g_recordMu;
 std::vector<std::string>* g_record = nullptr;
 
-}  // namespace
+void record(const std::string& step) {
+  std::lock_guard<std::mutex> g(g_recordMu);
+  if (!g_record) g_record = new std::vector<std::string>();
+  g_record->push_back(step);
+}
 
-void durableStep(const char* what, const char* path) {
-  std::uint64_t n = ++g_steps;
-  if (g_recording.load(std::memory_order_relaxed)) {
-    std::lock_guard<std::mutex> g(g_recordMu);
-    if (!g_record) g_record = new std::vector<std::string>();
-    g_record->push_back(std::string(what) + " " + path);
-  }
+void crashIfArmed(std::uint64_t n) {
   std::uint64_t at = g_crashAt.load(std::memory_order_relaxed);
   if (at != 0 && n == at) {
     // As a kill: no destructor, no buffered output, no exit handler runs.
     kill(getpid(), SIGKILL);
     _exit(137);
   }
+}
+
+}  // namespace
+
+void durableStep(const char* what, const char* path) {
+  std::uint64_t n = ++g_steps;
+  if (g_recording.load(std::memory_order_relaxed)) record(std::string(what) + " " + path);
+  crashIfArmed(n);
+}
+
+void durableStep(const char* what, const std::string& dir, const std::string& name) {
+  std::uint64_t n = ++g_steps;
+  if (g_recording.load(std::memory_order_relaxed)) record(std::string(what) + " " + dir + "/" + name);
+  crashIfArmed(n);
 }
 
 namespace crash_points {

@@ -16,6 +16,9 @@ namespace cap::platform {
 // Called by the platform layer right after each durable step, with the
 // path it acted on when it has one.
 void durableStep(const char* what, const char* path = "");
+// The same for a name in a directory; the path is made only for a test
+// that records the steps.
+void durableStep(const char* what, const std::string& dir, const std::string& name);
 
 namespace crash_points {
 

@@ -80,6 +80,18 @@ Status syncFileSystem(const std::string& path) {
   return handle.close();
 }
 
+Status syncDirectory(const Directory& dir) {
+  if (fsync(dir.fd()) != 0) return Status::fromErrno();
+  durableStep("sync", dir.path().c_str());
+  return Status();
+}
+
+Status syncFileSystem(const Directory& dir) {
+  if (syncfs(dir.fd()) != 0) return Status::fromErrno();
+  durableStep("syncfs", dir.path().c_str());
+  return Status();
+}
+
 Status writeNewFile(const std::string& path, std::initializer_list<ByteView> parts,
                     const std::optional<FileTime>& times) {
   // Where the file system allows it, the file is written without a name

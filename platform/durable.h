@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/byte_view.h"
+#include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/status.h"
 
@@ -21,6 +22,9 @@ Status syncFile(const FileHandle& file);
 Status syncDirectory(const std::string& dir);
 // Writes out everything cached of the file system that holds `path`.
 Status syncFileSystem(const std::string& path);
+// The same for a directory held open.
+Status syncDirectory(const Directory& dir);
+Status syncFileSystem(const Directory& dir);
 
 // A file time: seconds since 1970-01-01 00:00:00 UTC and nanoseconds.
 struct FileTime {

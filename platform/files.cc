@@ -32,6 +32,31 @@ Status openChecked(const std::string& path, int flags, FileHandle& out) {
   return Status();
 }
 
+// The kind of a directory entry: from the listing when it tells, else
+// from the name's own status (a link not followed).
+FileKind entryKind(int dirFd, const dirent& e) {
+  switch (e.d_type) {
+    case DT_REG:
+      return FileKind::Regular;
+    case DT_DIR:
+      return FileKind::Directory;
+    case DT_LNK:
+      return FileKind::SymbolicLink;
+    case DT_FIFO:
+      return FileKind::Fifo;
+    case DT_SOCK:
+      return FileKind::Socket;
+    case DT_CHR:
+    case DT_BLK:
+      return FileKind::Device;
+    default:
+      break;
+  }
+  struct stat st;
+  if (fstatat(dirFd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return FileKind::Other;
+  return kindOfMode(st.st_mode);
+}
+
 // The one write loop: every byte of `data`, at `offset` when given.
 Status writeLoop(int fd, ByteView data, const std::uint64_t* offset) {
   std::size_t done = 0;
@@ -56,10 +81,41 @@ FileInfo infoOf(const struct stat& st) {
   i.changeNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   i.regular = S_ISREG(st.st_mode);
   i.directory = S_ISDIR(st.st_mode);
+  i.kind = kindOfMode(st.st_mode);
   return i;
 }
 
 }  // namespace
+
+const char* kindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::Regular:
+      return "a regular file";
+    case FileKind::Directory:
+      return "a folder";
+    case FileKind::SymbolicLink:
+      return "a symbolic link";
+    case FileKind::Fifo:
+      return "a FIFO";
+    case FileKind::Socket:
+      return "a socket";
+    case FileKind::Device:
+      return "a device";
+    case FileKind::Other:
+      break;
+  }
+  return "an unknown kind of file";
+}
+
+FileKind kindOfMode(std::uint32_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISLNK(mode)) return FileKind::SymbolicLink;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+  return FileKind::Other;
+}
 
 FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
   if (this != &o) {
@@ -179,18 +235,30 @@ Status removeFile(const std::string& path) {
 }
 
 Status listDirectory(const std::string& dir, std::vector<DirEntry>& out) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return Status::fromErrno();
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Status::fromErrno();
+  Status s = listDirectoryDescriptor(fd, out);
+  ::close(fd);
+  return s;
+}
+
+Status listDirectoryDescriptor(int dirFd, std::vector<DirEntry>& out) {
+  // A descriptor of its own for the listing (closedir closes it), read
+  // from the directory's start.
+  int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Status::fromErrno();
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    Status why = Status::fromErrno();
+    ::close(fd);
+    return why;
+  }
   errno = 0;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    bool isDir = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN) {
-      struct stat st;
-      isDir = fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    }
-    out.push_back({std::move(name), isDir});
+    FileKind kind = entryKind(fd, *e);
+    out.push_back({std::move(name), kind == FileKind::Directory, kind});
     errno = 0;
   }
   Status s = errno != 0 ? Status::fromErrno() : Status();
@@ -222,6 +290,12 @@ std::optional<FileInfo> fileInfo(const std::string& path, Links links) {
   struct stat st;
   int rc = links == Links::Follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
   if (rc != 0) return std::nullopt;
+  return infoOf(st);
+}
+
+std::optional<FileInfo> fileInfoAtDescriptor(int dirFd, const std::string& name) {
+  struct stat st;
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return infoOf(st);
 }
 

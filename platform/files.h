@@ -65,13 +65,25 @@ Status renameReplace(const std::string& from, const std::string& to);
 // Removes a file; a name that is already gone counts as removed.
 Status removeFile(const std::string& path);
 
+// What kind of file a name is, a symbolic link not followed.
+enum class FileKind { Regular, Directory, SymbolicLink, Fifo, Socket, Device, Other };
+// "a regular file", "a folder", "a symbolic link", "a FIFO", ...
+const char* kindText(FileKind kind);
+// The kind a stat mode (st_mode) names.
+FileKind kindOfMode(std::uint32_t mode);
+
 // Directories.
 struct DirEntry {
   std::string name;
   bool isDirectory = false;
+  FileKind kind = FileKind::Other;
 };
-// The entries of `dir` except "." and "..".
+// The entries of `dir` except "." and "..", each with its kind (a link
+// not followed).
 Status listDirectory(const std::string& dir, std::vector<DirEntry>& out);
+// The same for a directory open as `dirFd`, read from its start (the
+// descriptor stays open; platform/directory.h builds on it).
+Status listDirectoryDescriptor(int dirFd, std::vector<DirEntry>& out);
 // Whether `path` names a directory (symbolic links followed).
 bool isDirectory(const std::string& path);
 // Creates the directory (mode 0777 less the umask); a directory that is
@@ -92,11 +104,14 @@ struct FileInfo {
   std::int64_t changeNanoseconds = 0;  // the last change of data or status
   bool regular = false;
   bool directory = false;
+  FileKind kind = FileKind::Other;
 };
 enum class Links { Follow, DoNotFollow };
 // What `path` names; none when it names nothing.
 std::optional<FileInfo> fileInfo(const std::string& path, Links links);
 std::optional<FileInfo> fileInfo(const FileHandle& file);
+// What `name` in the directory open as `dirFd` names, a link not followed.
+std::optional<FileInfo> fileInfoAtDescriptor(int dirFd, const std::string& name);
 
 // Releases a file buffer the way it was allocated.
 struct BufferRelease {

@@ -43,6 +43,14 @@ Status openLockFile(const std::string& path, FileHandle& out) {
   return Status();
 }
 
+Status createLockFileAt(const Directory& dir, const std::string& name, FileHandle& out) {
+  int fd = ::openat(dir.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return Status::fromErrno();
+  durableStep("create", dir.path(), name);
+  out = FileHandle(fd);
+  return Status();
+}
+
 bool tryLock(const FileHandle& file) { return file.valid() && flock(file.fd(), LOCK_EX | LOCK_NB) == 0; }
 
 Status lockWait(const FileHandle& file) {

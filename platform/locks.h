@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/status.h"
 
@@ -19,6 +20,9 @@ std::string lockFilePath(std::string_view name);
 // missing. A symbolic link is never followed, and the file is used only
 // when it is a regular file owned by the effective user (EPERM otherwise).
 Status openLockFile(const std::string& path, FileHandle& out);
+// Creates the new lock file `name` in `dir` (mode 0600); a name that is
+// taken, by a link or anything else, is never opened (EEXIST).
+Status createLockFileAt(const Directory& dir, const std::string& name, FileHandle& out);
 
 // Takes the exclusive lock if no other open file holds it; never waits.
 bool tryLock(const FileHandle& file);
