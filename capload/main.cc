@@ -7,6 +7,7 @@
 #include "capload/capload.h"
 #include "localqm/select_api.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   // each message to a file) fails the put with its reason, rather than
   // ending the process with a signal.
   cap::platform::failWritesBeyondFileSizeLimit();
+  // Ctrl-C, SIGTERM and SIGHUP let the unit of work in hand finish.
+  cap::platform::catchTerminationSignals();
   cap::FileSink out(stdout);
   cap::FileSink standardError(stderr);
   cap::OrderedErrorSink err(standardError, out);
@@ -23,6 +26,12 @@ int main(int argc, char** argv) {
   if (!out.ok() && code == 0) {
     std::fputs("Unable to write standard output\n", stderr);
     code = 1;
+  }
+  if (int caught = cap::platform::terminationSignal()) {
+    // Ended as the signal would have ended it, once the closing lines are
+    // out, so that a calling shell stops as it would.
+    std::fflush(stderr);
+    cap::platform::endBySignal(caught);
   }
   return code;
 }
