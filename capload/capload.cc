@@ -15,11 +15,14 @@
 #include "mqi/session.h"
 #include "platform/files.h"
 #include "platform/patterns.h"
+#include "platform/signals.h"
 
 namespace cap {
 namespace {
 
 constexpr int kExitUsage = 99;
+// A run ended by signal N ends with 128 + N, as a shell reports it.
+constexpr int kExitSignalBase = 128;
 
 constexpr const char* kBanner = "MQSeries Message Put Utility Jul  2 2001\n";
 constexpr const char* kUsage[] = {
@@ -147,7 +150,10 @@ int Load::run() {
 }
 
 void Load::putLoop() {
-  while (next_ < paths_.size()) {
+  // A request to end (SIGINT, SIGTERM, SIGHUP) is looked at between files:
+  // no file is read or put after it, and the batch in hand is committed
+  // with the files put so far, exactly those whose lines were printed.
+  while (next_ < paths_.size() && platform::terminationSignal() == 0) {
     std::vector<LoadedFile> batch;
     if (!readBatch(batch)) return;
     if (!putBatch(batch)) return;
@@ -158,6 +164,7 @@ bool Load::readBatch(std::vector<LoadedFile>& batch) {
   const auto start = std::chrono::steady_clock::now();
   std::size_t bytes = 0;
   while (next_ < paths_.size() && static_cast<long>(batch.size()) < limits_.messages) {
+    if (platform::terminationSignal() != 0) break;
     const FileToPut& next = paths_[next_++];
     LoadedFile file;
     file.path = next.path;
@@ -183,7 +190,9 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
   MQPMO pmo = mqi::defaultPmo();
   const MQLONG putOptions =
       MQPMO_SYNCPOINT | MQPMO_FAIL_IF_QUIESCING | (o_.allContext ? MQPMO_SET_ALL_CONTEXT : MQPMO_DEFAULT_CONTEXT);
+  long put = 0;
   for (const LoadedFile& file : batch) {
+    if (platform::terminationSignal() != 0) break;
     MessageToPut m = messageFromCapture(MutableBytes(file.data.bytes.get(), file.data.size), o_.allContext);
     pmo.Options = putOptions;
     const mqi::CallResult r = session_.put(m.md.data(), pmo, static_cast<MQLONG>(m.body.size()), m.body.chars().data());
@@ -195,14 +204,16 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
       return false;
     }
     line(file.path + "\n");
+    ++put;
   }
+  if (put == 0) return true;
   if (!session_.commit()) {
     // Whatever of the batch a failed commit left open is backed out, so
     // that the disconnect cannot commit messages the count leaves out.
     session_.backOut();
     return false;
   }
-  committed_ += static_cast<long>(batch.size());
+  committed_ += put;
   return true;
 }
 
@@ -285,7 +296,10 @@ int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api
       break;
   }
   Load load(options, api, io, limits);
-  return load.run();
+  const int code = load.run();
+  // A run that a signal ended says so, whatever else happened.
+  if (int caught = platform::terminationSignal()) return kExitSignalBase + caught;
+  return code;
 }
 
 }  // namespace cap

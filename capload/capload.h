@@ -83,8 +83,11 @@ struct CaploadIo {
 };
 
 // Runs capload; returns the exit code as the process should end with it:
-// 99 for a missing argument or a refused command line, 1 for a file that cannot be read, an MQ reason
-// in its low 8 bits (1 when those are 0), else 0.
+// 128 + N once signal N was noted (platform/signals.h; capload stops
+// between files and commits the batch in hand with the files put so far),
+// else 99 for a missing argument or a refused command line, 1 for a file
+// that cannot be read, an MQ reason in its low 8 bits (1 when those are 0),
+// else 0.
 int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api, CaploadIo io,
                PutBatchLimits limits = PutBatchLimits());
 

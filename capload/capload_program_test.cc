@@ -8,9 +8,11 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,8 +20,10 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_file.h"
@@ -457,6 +461,63 @@ TEST_P(CaploadProgram, KilledAtItsFirstVisibleMessageLeavesWholeBatches) {
   unsetenv("SIPHON_QM_ROOT");
   for (const auto& [count, trials] : outcomes)
     std::cout << "[ outcome ] " << count << " messages: " << trials << " trials\n";
+}
+
+// capload stopped by SIGINT or SIGHUP in the middle of a run: it puts no
+// file after the signal, commits the batch in hand with exactly the files
+// whose lines it printed, writes its count line and ends by the signal.
+TEST_P(CaploadProgram, ASignalCommitsExactlyThePrintedFiles) {
+  if (GetParam() == Calls::Library) GTEST_SKIP() << "the library serves the same code";
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%04d.CAP", i);
+    capture(name, nullptr, "message " + std::to_string(i));
+  }
+  setenv("SIPHON_QM_ROOT", root.c_str(), 1);
+  for (int sent : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sent);
+    fs::remove_all(root / "QM1");
+    fs::create_directories(queueDir());
+    testing::RunOptions o = options({"Q1", (files / "m*.CAP").string()}, [] {
+      sigset_t set;
+      sigemptyset(&set);
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        signal(s, SIG_DFL);
+        sigaddset(&set, s);
+      }
+      sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    });
+    o.outputFile = (temp.path() / "output").string();
+    pid_t pid = testing::startProgram(o);
+    ASSERT_GT(pid, 0);
+    // The first batch is on the queue: the second is under way.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (visibleFiles(queueDir()).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, sent);
+    int status = testing::waitForProgram(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal came: " << status;
+    EXPECT_EQ(WTERMSIG(status), sent);
+    {
+      // Whatever was left open is settled at the next open.
+      localqm::Session s;
+      s.open("Q1", MQOO_BROWSE);
+    }
+    std::istringstream out(readFile(o.outputFile));
+    std::multiset<std::string> printed, queued;
+    std::string line, last;
+    while (std::getline(out, line)) {
+      if (line.rfind(files.string(), 0) == 0) printed.insert(readFile(line));
+      last = line;
+    }
+    for (const fs::path& f : visibleFiles(queueDir())) queued.insert(stored(f).body);
+    EXPECT_EQ(queued, printed);
+    EXPECT_LT(printed.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(last, std::to_string(printed.size()) + " Messages put to queue.");
+    std::cout << "[ stopped ] by signal " << sent << " after " << printed.size() << " of " << n << " files\n";
+  }
+  unsetenv("SIPHON_QM_ROOT");
 }
 
 // Round trip: siphon drains a queue holding every kind of sample message,

@@ -1,17 +1,22 @@
 // capload's run against a queue manager in memory: what each call is given,
 // the console lines, the units of work and the exit codes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capload/capload.h"
 #include "mqi/fake_mq.h"
+#include "platform/signals.h"
 #include "tests/temp_files.h"
 
 namespace cap {
@@ -100,6 +105,32 @@ TEST_F(CaploadRun, PutsEveryFileInNameOrderInBatchesUnderSyncpoint) {
   EXPECT_EQ(out.text, head("QMX") + path('a') + "\n" + path('b') + "\n" + path('c') + "\n" + path('d') + "\n" +
                           path('e') + "\n5 Messages put to queue.\n");
   EXPECT_EQ(err.text, "");
+}
+
+// SIGTERM while a batch is being put (it arrives during the put of d):
+// no file after it is put or printed, the batch in hand is committed with
+// exactly the files printed, and the run ends with 128 + 15. It runs in a
+// child process, with the programs' own handler installed there.
+TEST_F(CaploadRun, ASignalCommitsTheBatchInHandWithThePrintedFiles) {
+  files("abcdef");
+  auto stopped = [&] {
+    platform::catchTerminationSignals();
+    qm.answer = [](const mqi::FakeMq::Call& c) -> std::optional<mqi::FakeMq::Reply> {
+      if (c.kind == mqi::MqCall::Put && c.nth == 3) raise(SIGTERM);
+      return std::nullopt;
+    };
+    const int code = run({"Q1", pattern()}, PutBatchLimits{10, 60000, 1 << 20});
+    std::string got = std::to_string(code) + "\n" + out.text;
+    for (const std::string& line : qm.lines()) got += line + "\n";
+    const std::string put =
+        " opt " + std::to_string(MQPMO_SYNCPOINT | MQPMO_FAIL_IF_QUIESCING | MQPMO_DEFAULT_CONTEXT) + " md v2\n";
+    const std::string want = "143\n" + head() + path('a') + "\n" + path('b') + "\n" + path('c') + "\n" + path('d') +
+                             "\n4 Messages put to queue.\nCONN \nOPEN Q1 8208 v1\nPUT a" + put + "PUT b" + put +
+                             "PUT c" + put + "PUT d" + put + "CMIT 4\nCLOSE 0\nDISC\n";
+    if (got != want) std::fprintf(stderr, "got:\n%swanted:\n%s", got.c_str(), want.c_str());
+    std::_Exit(got == want ? 0 : 1);
+  };
+  EXPECT_EXIT(stopped(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CaploadRun, AllContextOpensAndPutsWithSetAllContext) {

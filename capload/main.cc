@@ -8,6 +8,7 @@
 #include "localqm/select_api.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   // each message to a file) fails the put with its reason, rather than
   // ending the process with a signal.
   cap::platform::failWritesBeyondFileSizeLimit();
+  // Ctrl-C, SIGTERM and SIGHUP let the unit of work in hand finish.
+  cap::platform::catchTerminationSignals();
   // On a terminal, control bytes of messages and names show as "?".
   cap::FileSink out(stdout, cap::platform::terminalCharsetOf(stdout));
   cap::FileSink standardError(stderr, cap::platform::terminalCharsetOf(stderr));
@@ -25,6 +28,12 @@ int main(int argc, char** argv) {
   if (!out.ok() && code == 0) {
     std::fputs("Unable to write standard output\n", stderr);
     code = 1;
+  }
+  if (int caught = cap::platform::terminationSignal()) {
+    // Ended as the signal would have ended it, once the closing lines are
+    // out, so that a calling shell stops as it would.
+    std::fflush(stderr);
+    cap::platform::endBySignal(caught);
   }
   return code;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,40 @@ TEST_F(LocalQm, ResultsOfConnectOpenAndGet) {
   MQLONG otherCc = -1, otherRc = -1;
   std::thread([&] { localqm::cmit(s.h, &otherCc, &otherRc); }).join();
   EXPECT_EQ(otherRc, MQRC_HCONN_ERROR);
+}
+
+// The queue manager is a library inside someone else's program: it
+// installs no signal handler and leaves the signal mask as it found it,
+// through every kind of call (a waiting get included).
+TEST_F(LocalQm, TheQueueManagerLeavesSignalsAlone) {
+  auto dispositions = [] {
+    std::string text;
+    for (int s = 1; s < SIGRTMIN; ++s) {
+      struct sigaction a {};
+      if (sigaction(s, nullptr, &a) != 0) continue;
+      text += std::to_string(s) + ":" + std::to_string(reinterpret_cast<std::uintptr_t>(a.sa_handler)) + "/" +
+              std::to_string(a.sa_flags) + " ";
+    }
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    for (int s = 1; s < SIGRTMIN; ++s) text += sigismember(&mask, s) ? "B" : "-";
+    return text;
+  };
+  const std::string before = dispositions();
+  {
+    Session s;
+    MQHOBJ q = s.open("Q1", kIn);
+    ASSERT_EQ(s.cc, MQCC_OK);
+    s.put(q, "under syncpoint", MQPMO_SYNCPOINT);
+    localqm::cmit(s.h, &s.cc, &s.rc);
+    s.get(q, MQGMO_SYNCPOINT);
+    ASSERT_EQ(s.cc, MQCC_OK);
+    localqm::back(s.h, &s.cc, &s.rc);
+    s.get(q);
+    s.get(q, MQGMO_WAIT, 20);
+    EXPECT_EQ(s.rc, MQRC_NO_MSG_AVAILABLE);
+  }
+  EXPECT_EQ(dispositions(), before);
 }
 
 TEST_F(LocalQm, OptionsTheObjectWasNotOpenedForAreRefused) {

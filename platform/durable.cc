@@ -1,11 +1,15 @@
 // The POSIX implementation of durable writes.
 #include "platform/durable.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+#include <vector>
 
 #include "platform/crash_points.h"
 
@@ -31,11 +35,84 @@ void stampTimes(const FileHandle& file, const std::optional<FileTime>& times) {
   futimens(file.fd(), ts);
 }
 
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The errors of a file system that cannot make unnamed files (O_TMPFILE):
+// NFS, vfat, older overlayfs and kernels.
+bool noUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// A hidden temporary name in `dir` for a file that will be called `base`:
+// ".BASE.PID.N.tmp".
+std::string temporaryName(const std::string& dir, const std::string& base, int n) {
+  return dir + "/." + base + "." + std::to_string(getpid()) + "." + std::to_string(n) + ".tmp";
+}
+
+// Takes a run of decimal digits and the "." in front of it off the end of
+// `text`; false when `text` does not end so.
+bool takeDottedNumber(std::string_view& text) {
+  std::size_t i = text.size();
+  while (i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') --i;
+  if (i == text.size() || i == 0 || text[i - 1] != '.') return false;
+  text = text.substr(0, i - 1);
+  return true;
+}
+
+// Whether `name` has exactly the shape of temporaryName's names.
+bool isTemporaryName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() <= kSuffix.size() + 1 || name[0] != '.') return false;
+  if (name.substr(name.size() - kSuffix.size()) != kSuffix) return false;
+  std::string_view rest = name.substr(1, name.size() - 1 - kSuffix.size());
+  return takeDottedNumber(rest) && takeDottedNumber(rest) && !rest.empty();
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Creates a hidden temporary file for `base` in `dir`, exclusively, and
+// locks it. Between the create and the lock another run's removal of
+// abandoned temporaries may take the name; the lock is only good once the
+// name is seen to lead to the file still, else the next name is tried.
+Status createLockedTemporary(const std::string& dir, const std::string& base, FileHandle& out, std::string& name) {
+  Status s = Status::error(EEXIST);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = temporaryName(dir, base, attempt);
+    FileHandle file;
+    s = createFile(candidate, 0666, file);
+    if (s.alreadyExists()) continue;
+    if (!s.ok()) return s;
+    while (flock(file.fd(), LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      s = Status::fromErrno();
+      removeFile(candidate).ignore();
+      return s;
+    }
+    struct stat byHandle, byName;
+    if (fstat(file.fd(), &byHandle) != 0 || lstat(candidate.c_str(), &byName) != 0 || !sameFile(byHandle, byName)) {
+      s = Status::error(EEXIST);
+      continue;
+    }
+    out = std::move(file);
+    name = candidate;
+    return Status();
+  }
+  return s;
+}
+
+// Locks an unnamed file and then links it under a hidden temporary name
+// for `base` in `dir`, so that the name never stands unlocked while its
+// writer lives.
+Status linkLockedTemporary(const FileHandle& file, const std::string& dir, const std::string& base, std::string& name) {
+  // A file that has no name yet: nobody else can hold its lock.
+  if (flock(file.fd(), LOCK_EX | LOCK_NB) != 0) return Status::fromErrno();
+  const std::string self = "/proc/self/fd/" + std::to_string(file.fd());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = temporaryName(dir, base, attempt);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      durableStep("link", candidate.c_str());
+      name = candidate;
+      return Status();
+    }
+    if (errno != EEXIST) return Status::fromErrno();
+  }
+  return Status::error(EEXIST);
 }
 
 // Writes into a file that is not a regular one (a device, a FIFO) where
@@ -98,7 +175,7 @@ Status writeNewFile(const std::string& path, std::initializer_list<ByteView> par
   // and given its name only once it is complete, so that a process that
   // dies in the middle never leaves half a file; the name is taken
   // exclusively, as by O_EXCL.
-  int fd = ::open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  int fd = ::open(parentFolder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     FileHandle file(fd);
     Status s = writeParts(file, parts);
@@ -111,7 +188,7 @@ Status writeNewFile(const std::string& path, std::initializer_list<ByteView> par
     if (!s.ok()) removeFile(path).ignore();  // the file's data may not be what was written
     return s;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Status::fromErrno();
+  if (!noUnnamedFiles(errno)) return Status::fromErrno();
   FileHandle file;
   Status s = createFile(path, 0666, file);
   if (!s.ok()) return s;
@@ -129,30 +206,105 @@ Status replaceFile(const std::string& path, std::initializer_list<ByteView> part
     return writeInPlace(path, parts);
   }
   // The temporary file sits beside the target, so that the rename stays
-  // within one file system; its name begins with a dot and carries the
-  // process id, and a clash takes the next number.
-  std::string dir = directoryOf(path);
-  std::size_t slash = path.rfind('/');
-  std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  std::string temp;
+  // within one file system. Written without a name, a file that its
+  // writer leaves half done vanishes with the writer; the hidden name
+  // stands only for the moment between its link and the rename.
+  const std::string dir = parentFolder(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
   FileHandle file;
-  Status s;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = dir + "/." + base + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
-    s = createFile(temp, 0666, file);
-    if (!s.alreadyExists()) break;
+  std::string temp;
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const bool unnamed = fd >= 0;
+  if (unnamed) {
+    file = FileHandle(fd);
+  } else {
+    if (!noUnnamedFiles(errno)) return Status::fromErrno();
+    Status s = createLockedTemporary(dir, base, file, temp);
+    if (!s.ok()) return s;
   }
-  if (!s.ok()) return s;
-  s = writeParts(file, parts);
+  Status s = writeParts(file, parts);
   if (s.ok()) stampTimes(file, times);
   if (s.ok()) s = syncFile(file);
-  s = firstFailure(s, file.close());
+  if (s.ok() && unnamed) s = linkLockedTemporary(file, dir, base, temp);
   if (s.ok()) s = renameReplace(temp, path);
   if (!s.ok()) {
-    removeFile(temp).ignore();  // the old file stands as it was
+    if (!temp.empty()) removeFile(temp).ignore();  // the old file stands as it was
     return s;
   }
-  return syncDirectory(dir);
+  // The lock goes with the handle only now that the hidden name is gone.
+  s = file.close();
+  return firstFailure(s, syncDirectory(dir));
+}
+
+Status removeAbandonedTemporaries(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Status::fromErrno();
+  FileHandle folder(fd);
+  std::vector<std::string> names;
+  {
+    int listFd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return Status::fromErrno();
+    DIR* d = fdopendir(listFd);
+    if (!d) {
+      Status why = Status::fromErrno();
+      ::close(listFd);
+      return why;
+    }
+    while (dirent* e = readdir(d))
+      if (isTemporaryName(e->d_name)) names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  for (const std::string& name : names) {
+    // Looked at before it is opened, so that nothing but a regular file
+    // (never a device or a FIFO) is opened, and never through a link.
+    struct stat st;
+    if (fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    int tempFd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (tempFd < 0) continue;
+    FileHandle temp(tempFd);
+    struct stat byHandle;
+    if (fstat(temp.fd(), &byHandle) != 0 || !S_ISREG(byHandle.st_mode) || byHandle.st_uid != geteuid() ||
+        byHandle.st_nlink != 1)
+      continue;
+    // A lock that is held: its writer lives.
+    if (flock(temp.fd(), LOCK_EX | LOCK_NB) != 0) continue;
+    // Still under that name while the lock is held: then no writer can
+    // take it back (a writer checks its name once it has the lock).
+    struct stat byName;
+    if (fstatat(folder.fd(), name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(byHandle, byName)) continue;
+    if (unlinkat(folder.fd(), name.c_str(), 0) == 0) durableStep("unlink", (dir + "/" + name).c_str());
+  }
+  return Status();
+}
+
+Status checkCanCreateIn(const std::string& dir) {
+  const std::string folder = dir.empty() ? std::string(".") : dir;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return Status();
+  }
+  if (!noUnnamedFiles(errno)) return Status::fromErrno();
+  FileHandle file;
+  std::string name;
+  Status s = createLockedTemporary(folder, "write-check", file, name);
+  if (!s.ok()) return s;
+  return removeFile(name);
+}
+
+Status checkCanReplace(const std::string& path, std::string& checked) {
+  std::optional<FileInfo> there = fileInfo(path, Links::Follow);
+  if (there && (there->directory || !there->regular)) {
+    checked = path;
+    if (there->directory) return Status::error(EISDIR);
+    // Written where it stands: opened only by the write itself (opening a
+    // device may act on it), so the permission is what can be checked.
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return Status::fromErrno();
+    return Status();
+  }
+  checked = parentFolder(path);
+  return checkCanCreateIn(checked);
 }
 
 Status SyncedDirectory::open(const std::string& path) {

@@ -1,7 +1,7 @@
 // Durable writes: making what was written survive a power cut (syncs of
 // files, directories and whole file systems), capture files that appear
-// only once they are whole, and files replaced through a temporary file
-// and a rename.
+// only once they are whole, files replaced through a temporary file and a
+// rename, and the checks that a file can be written before any is.
 #pragma once
 
 #include <cstdint>
@@ -42,13 +42,38 @@ Status writeNewFile(const std::string& path, std::initializer_list<ByteView> par
                     const std::optional<FileTime>& times);
 
 // Replaces (or creates) the regular file `path` through a temporary file
-// in the same directory: written, stamped, synced and closed, then renamed
-// over `path`, then the directory synced; a failure leaves an existing
-// `path` as it was. A `path` that exists and is not a regular file (a
-// device, a FIFO, a socket) is opened and written in place, never
-// replaced; a directory is refused (EISDIR).
+// in the same directory: written without a name where the file system
+// allows it, stamped and synced, then linked under a hidden temporary
+// name beside `path`, renamed over `path`, closed, and the directory
+// synced; a failure leaves an existing `path` as it was. The temporary
+// file is locked (flock) from before it has a name until it is renamed,
+// so that removeAbandonedTemporaries never takes it from a live writer;
+// where the file system has no unnamed files it is created under its
+// hidden name and locked at once. A `path` that exists and is not a
+// regular file (a device, a FIFO, a socket) is opened and written in
+// place, never replaced; a directory is refused (EISDIR).
 Status replaceFile(const std::string& path, std::initializer_list<ByteView> parts,
                    const std::optional<FileTime>& times);
+
+// Removes from `dir` what a killed replaceFile (or checkCanCreateIn)
+// leaves: hidden temporary files named exactly ".NAME.PID.N.tmp" (NAME
+// not empty, PID and N decimal digits) that are regular files of the
+// effective user with one link and whose lock no process holds. Nothing
+// of another shape or kind is touched, nor a file whose lock is held (its
+// writer lives). Fails only when `dir` cannot be read.
+Status removeAbandonedTemporaries(const std::string& dir);
+
+// Whether a new file can be made in the directory `dir` the way
+// writeNewFile and replaceFile make one: an unnamed file is opened and
+// closed again, or where the file system has none, a hidden temporary
+// file (of the shape removeAbandonedTemporaries takes) is created
+// exclusively and removed at once. The failure says why not.
+Status checkCanCreateIn(const std::string& dir);
+// Whether replaceFile can write `path`: a directory is refused (EISDIR), a
+// file that is not a regular one must be writable where it stands, and
+// otherwise a file must be creatable in its folder (checkCanCreateIn).
+// `checked` names what was looked at: `path` itself, or its folder.
+Status checkCanReplace(const std::string& path, std::string& checked);
 
 // A directory held open so that the files written into it can be made
 // durable together.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <new>
 
 #include "platform/crash_points.h"
@@ -303,6 +304,59 @@ std::optional<FileInfo> fileInfo(const FileHandle& file) {
   struct stat st;
   if (fstat(file.fd(), &st) != 0) return std::nullopt;
   return infoOf(st);
+}
+
+std::string parentFolder(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string folderOfFile(const std::string& path) {
+  std::string p = path;
+  // As many links as the kernel follows on one path.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(PATH_MAX, '\0');
+    ssize_t n = readlink(p.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(n));
+    p = target[0] == '/' ? target : parentFolder(p) + "/" + target;
+  }
+  return parentFolder(p);
+}
+
+bool isWithinDirectory(const std::string& dir, const FileIdentity& ancestor) {
+  // The nearest part of the path that opens as a directory. O_PATH: no
+  // permission on the directory itself is needed to look at it.
+  std::string p = dir.empty() ? std::string(".") : dir;
+  int fd = -1;
+  for (;;) {
+    fd = ::open(p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) break;
+    std::string up = parentFolder(p);
+    if (up == p) return false;
+    p = up;
+  }
+  // Then up through "..", which leads where the file system has the
+  // directory, not where a link made its path go.
+  FileHandle here(fd);
+  for (;;) {
+    struct stat st;
+    if (fstat(here.fd(), &st) != 0) return false;
+    if (static_cast<std::uint64_t>(st.st_dev) == ancestor.device &&
+        static_cast<std::uint64_t>(st.st_ino) == ancestor.inode)
+      return true;
+    int upFd = ::openat(here.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (upFd < 0) return false;
+    FileHandle up(upFd);
+    struct stat upSt;
+    if (fstat(up.fd(), &upSt) != 0) return false;
+    if (upSt.st_dev == st.st_dev && upSt.st_ino == st.st_ino) return false;  // "/"
+    here = std::move(up);
+  }
 }
 
 void BufferRelease::operator()(std::uint8_t* p) const {

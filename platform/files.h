@@ -113,6 +113,22 @@ std::optional<FileInfo> fileInfo(const FileHandle& file);
 // What `name` in the directory open as `dirFd` names, a link not followed.
 std::optional<FileInfo> fileInfoAtDescriptor(int dirFd, const std::string& name);
 
+// Where a name lives.
+// The folder part of `path`: what stands before its last "/" ("." when
+// there is none, "/" for a name at the top).
+std::string parentFolder(const std::string& path);
+// The folder a file named `path` is made in when each symbolic link at its
+// last component is followed (also a link to a name that does not exist
+// yet): the parent folder of where the links end.
+std::string folderOfFile(const std::string& path);
+// Whether the folder `dir` is the directory `ancestor` or lies anywhere
+// below it, symbolic links and mounts taken as the kernel takes them:
+// `dir` (or, while it does not exist, its nearest existing ancestor) and
+// each directory above it up to "/" are compared with `ancestor` by
+// device and inode, never by their names. False when that cannot be
+// decided (a directory on the way that may not be searched).
+bool isWithinDirectory(const std::string& dir, const FileIdentity& ancestor);
+
 // Releases a file buffer the way it was allocated.
 struct BufferRelease {
   std::size_t mappedLength = 0;  // 0: allocated with new[]

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/durable.h"
 #include "platform/files.h"
 #include "platform/patterns.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "tests/temp_files.h"
+#include "tests/test_files.h"
 
 namespace cap::platform {
 namespace {
@@ -87,6 +91,121 @@ TEST_F(PlatformFiles, OnlyRegularFilesCanBeRead) {
     EXPECT_EQ(failed.why, c.why) << c.name;
   }
   EXPECT_EQ(readWholeFile("/dev/null").why, "not a regular file (a character device)");
+}
+
+// Inside or not is told by device and inode on the way up, so that a
+// link, a "..", a name not made yet or a sibling whose name begins like
+// the directory's cannot mislead it.
+TEST_F(PlatformFiles, AFolderIsWithinADirectoryByWhatItIsNotByItsName) {
+  fs::create_directories(dir + "/root/QM1/Q1");
+  fs::create_directories(dir + "/root2");
+  fs::create_directories(dir + "/elsewhere");
+  fs::create_directory_symlink(dir + "/root/QM1", dir + "/elsewhere/qm");
+  fs::create_directory_symlink("../root", dir + "/elsewhere/relative");
+  touch("root/QM1/file");
+  std::optional<FileInfo> root = fileInfo(dir + "/root", Links::Follow);
+  ASSERT_TRUE(root);
+  struct Case {
+    std::string folder;
+    bool within;
+  } cases[] = {
+      {dir + "/root", true},
+      {dir + "/root/QM1/Q1", true},
+      {dir + "/root/QM1/Q1/", true},
+      {dir + "/root/QM1/Q1/not/made/yet", true},
+      {dir + "/root/QM1/file/below", true},  // nearest folder that exists: QM1
+      {dir + "/elsewhere/qm/Q1", true},
+      {dir + "/elsewhere/relative", true},
+      {dir + "/elsewhere/qm/..", true},  // ".." of where the link leads: the root
+      {dir + "/elsewhere/qm/../..", false},
+      {dir + "/root2", false},
+      {dir + "/root2/new", false},
+      {dir + "/elsewhere", false},
+      {dir, false},
+      {"/", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isWithinDirectory(c.folder, root->identity), c.within) << c.folder;
+}
+
+TEST_F(PlatformFiles, TheFolderOfAFileIsWhereItsLinksLead) {
+  fs::create_directories(dir + "/a/b");
+  fs::create_symlink(dir + "/a/b/target", dir + "/absolute");
+  fs::create_symlink("a/b/next", dir + "/relative");
+  fs::create_symlink("../final", dir + "/a/b/next");  // a chain, ending at a name not made yet
+  EXPECT_EQ(folderOfFile(dir + "/absolute"), dir + "/a/b");
+  EXPECT_EQ(folderOfFile(dir + "/relative"), dir + "/a/b/..");
+  EXPECT_EQ(folderOfFile(dir + "/plain"), dir);
+  EXPECT_EQ(folderOfFile("plain"), ".");
+  EXPECT_EQ(folderOfFile("/plain"), "/");
+}
+
+// What a killed writer leaves, and only that, is removed: the exact shape
+// ".NAME.PID.N.tmp", a regular file with one link, its lock free.
+TEST_F(PlatformFiles, OnlyAbandonedTemporariesAreRemoved) {
+  struct Case {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {".ONE.CAP.123.0.tmp", true},
+      {".x.1.22.tmp", true},
+      {".a.b.c.99.3.tmp", true},
+      {".ONE.CAP.123.0.tmp.keep", false},
+      {"ONE.CAP.123.0.tmp", false},   // not hidden
+      {"..123.0.tmp", false},         // no name
+      {".ONE.CAP.123.tmp", false},    // one number
+      {".ONE.CAP.12a.0.tmp", false},  // not digits
+      {".ONE.CAP.123.0.TMP", false},
+      {".ONE.CAP..0.tmp", false},
+      {".seq", false},
+  };
+  for (const Case& c : cases) touch(c.name, "bytes");
+  // Held by a live writer: its lock is taken (by another open file).
+  touch(".HELD.CAP.7.0.tmp", "live");
+  int held = open((dir + "/.HELD.CAP.7.0.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  // Of the right shape but not a regular file of its own: a link (to a
+  // file elsewhere that must stay), a second link of a file, a folder, a
+  // FIFO.
+  touch("victim", "victim");
+  fs::create_symlink(dir + "/victim", dir + "/.LINK.CAP.1.0.tmp");
+  touch("linked", "two names");
+  fs::create_hard_link(dir + "/linked", dir + "/.HARD.CAP.1.0.tmp");
+  fs::create_directory(dir + "/.DIR.CAP.1.0.tmp");
+  ASSERT_EQ(mkfifo((dir + "/.FIFO.CAP.1.0.tmp").c_str(), 0600), 0);
+
+  ASSERT_TRUE(removeAbandonedTemporaries(dir).ok());
+  for (const Case& c : cases) EXPECT_EQ(!fs::exists(dir + "/" + c.name), c.removed) << c.name;
+  for (const char* kept : {".HELD.CAP.7.0.tmp", "victim", ".LINK.CAP.1.0.tmp", ".HARD.CAP.1.0.tmp", "linked",
+                           ".DIR.CAP.1.0.tmp", ".FIFO.CAP.1.0.tmp"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir + "/" + kept))) << kept;
+  EXPECT_EQ(testing::readFile(dir + "/victim"), "victim");
+  close(held);
+  // Its writer gone, the lock is free: the next look removes it.
+  ASSERT_TRUE(removeAbandonedTemporaries(dir).ok());
+  EXPECT_FALSE(fs::exists(dir + "/.HELD.CAP.7.0.tmp"));
+}
+
+// A file replaced leaves nothing beside it; one that cannot be written in
+// its folder is named with the system's reason before anything is made.
+TEST_F(PlatformFiles, AReplacedFileLeavesNoTemporaryBehind) {
+  touch("ONE.CAP", "old");
+  ASSERT_TRUE(replaceFile(dir + "/ONE.CAP", {ByteView::of(std::string("new"))}, std::nullopt).ok());
+  EXPECT_EQ(testing::readFile(dir + "/ONE.CAP"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  std::string checked;
+  EXPECT_TRUE(checkCanReplace(dir + "/ONE.CAP", checked).ok());
+  EXPECT_EQ(checked, dir);
+  EXPECT_TRUE(checkCanCreateIn(dir).ok());
+  EXPECT_EQ(checkCanReplace(dir, checked).code(), EISDIR);
+  EXPECT_EQ(checked, dir);
+  EXPECT_EQ(checkCanReplace(dir + "/ONE.CAP/x", checked).code(), ENOTDIR);
+  EXPECT_EQ(checked, dir + "/ONE.CAP");
+  EXPECT_EQ(checkCanCreateIn(dir + "/missing").code(), ENOENT);
+  EXPECT_TRUE(checkCanReplace("/dev/null", checked).ok());
+  EXPECT_EQ(checked, "/dev/null");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST(Platform, ProgramDirectoryIsTheExecutablesDirectory) {

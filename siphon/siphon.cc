@@ -2,6 +2,11 @@
 // growing buffer, routing of each message, and the units of work that make
 // sure a message leaves the queue only once it is safely written.
 //
+// Before it connects, siphon refuses a target inside the local queue
+// manager's root (each capture would become a new message) and one it
+// cannot write, and removes the hidden temporary files that killed runs
+// left in the folder it writes to.
+//
 // What a crash leaves, step by step, for one batch of the drain (a kill
 // after any step; a power cut also loses what no sync has written out):
 //   1 MQGET under syncpoint         the queue manager holds the message
@@ -15,12 +20,21 @@
 //   3 syncfs of the target folder's file system, then a sync of the
 //     folder                        the batch's files are on the disk
 //   4 MQCMIT                        the messages leave the queue
-// With -o the named file is replaced: a hidden temporary file written and
-// synced, renamed over it, the folder synced; a crash before the rename
-// leaves the old file whole and the message on the queue. A report (-f) is
-// flushed, and a report file synced, before its MQCMIT. A write that fails
-// removes the batch's files and backs the batch out. A test kills a drain
-// after each of these steps (siphon_crash_test.cc).
+// With -o the named file is replaced: written without a name and synced,
+// locked, linked under a hidden name beside it (".NAME.PID.N.tmp"),
+// renamed over it, the folder synced. A crash before the link leaves the
+// old file whole and nothing else; one between the link and the rename
+// leaves the hidden name too, unlocked now, and the next run into that
+// folder removes it; the message goes back to the queue either way. A
+// report (-f) is flushed, and a report file synced, before its MQCMIT. A
+// write that fails removes the batch's files and backs the batch out. A
+// test kills a drain after each of these steps (siphon_crash_test.cc).
+//
+// SIGINT, SIGTERM and SIGHUP (noted by the program's handler) stop the
+// drain before its next get: the batch in hand goes through steps 3 and 4
+// as at the end of any drain (or is backed out when a write fails), the
+// closing lines are written, and the exit status is the signal's. A second
+// signal ends the process at once, as a kill after any step above.
 #include "siphon/siphon.h"
 
 #include <chrono>
@@ -35,10 +49,12 @@
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
 #include "idoc/definition_store.h"
+#include "localqm/local_qm.h"
 #include "mq/mqmd.h"
 #include "mqi/session.h"
 #include "platform/durable.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "records/ims_records.h"
 
@@ -46,6 +62,10 @@ namespace cap {
 namespace {
 
 constexpr int kExitUsage = 99;
+// A target refused before connecting.
+constexpr int kExitRefused = 99;
+// A run ended by signal N ends with 128 + N, as a shell reports it.
+constexpr int kExitSignalBase = 128;
 
 constexpr const char* kBanner = "MQSeries Message Get Utility Jul  2 2001\n";
 constexpr const char* kUsage[] = {
@@ -214,6 +234,10 @@ void Drain::getLoop() {
   mdSetInt(md_, md::Version, MQMD_VERSION_2);
   MQLONG cc = MQCC_OK;
   while (cc != MQCC_FAILED && !stopped_) {
+    // A request to end takes no further message: the batch in hand is
+    // finished after the loop. A get waits 10 ms at most, so it is soon
+    // seen.
+    if (platform::terminationSignal() != 0) break;
     gmo.Options = o_.browse ? (MQGMO_BROWSE_NEXT | MQGMO_WAIT) : (MQGMO_WAIT | MQGMO_SYNCPOINT);
     gmo.WaitInterval = kWaitMilliseconds;
     mdSetBytes(md_, md::MsgId, msgId);
@@ -447,8 +471,53 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
   return SiphonParse::Ok;
 }
 
-int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io,
-              DefinitionStore& definitions, BatchLimits limits) {
+namespace {
+
+// Where siphon will write, looked at before it connects: refused with exit
+// code 99 when it lies inside the local queue manager's root or cannot be
+// written (0 otherwise); then what killed runs left there is removed.
+int prepareTarget(const SiphonOptions& o, Sink& error) {
+  // The folders a file is made in: a capture file's or report file's
+  // folder, also where a link under its name leads; the target directory.
+  std::string named;
+  std::vector<std::string> folders;
+  if (o.outputFile) {
+    named = *o.outputFile;
+    folders = {platform::parentFolder(named), platform::folderOfFile(named)};
+  } else if (o.targetDir && !o.format) {
+    named = o.targetDir->empty() ? std::string(".") : *o.targetDir;
+    folders = {named};
+  } else {
+    return 0;  // nothing is written but to standard output
+  }
+  // Whichever library serves the calls: a queue manager of this machine
+  // keeps its queues there.
+  const std::string root = localqm::rootDirectory();
+  if (std::optional<platform::FileInfo> r = platform::fileInfo(root, platform::Links::Follow)) {
+    for (const std::string& folder : folders) {
+      if (!platform::isWithinDirectory(folder, r->identity)) continue;
+      error.write(
+          format("Unable to write %s: it is inside the queue manager's root %s\n", named.c_str(), root.c_str()));
+      return kExitRefused;
+    }
+  }
+  // A report file keeps its rule: when it cannot be opened, the report
+  // goes to standard output.
+  if (o.format) return 0;
+  std::string checked = folders[0];
+  platform::Status can = o.outputFile ? platform::checkCanReplace(named, checked) : platform::checkCanCreateIn(checked);
+  if (!can.ok()) {
+    error.write(format("Unable to write %s: %s\n", checked.c_str(), can.text().c_str()));
+    return kExitRefused;
+  }
+  // A named file written where it stands (a device, a FIFO) makes no
+  // temporary file.
+  if (!o.outputFile || checked != named) platform::removeAbandonedTemporaries(checked).ignore();
+  return 0;
+}
+
+int runSiphonToItsEnd(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io,
+                      DefinitionStore& definitions, BatchLimits limits) {
   io.console.write(kBanner);
   SiphonOptions options;
   switch (parseSiphonArguments(args, options)) {
@@ -482,8 +551,19 @@ int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api,
   } else {
     io.console.write(format("Target dir %s\n", options.targetDir ? options.targetDir->c_str() : "(null)"));
   }
+  if (int refused = prepareTarget(options, io.error)) return refused;
   Drain drain(options, api, io, definitions, limits);
   return drain.run();
+}
+
+}  // namespace
+
+int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io,
+              DefinitionStore& definitions, BatchLimits limits) {
+  const int code = runSiphonToItsEnd(args, api, io, definitions, limits);
+  // A run that a signal ended says so, whatever else happened.
+  if (int caught = platform::terminationSignal()) return kExitSignalBase + caught;
+  return code;
 }
 
 }  // namespace cap

@@ -78,8 +78,12 @@ struct SiphonIo {
   Sink& error;
 };
 
-// Runs siphon; returns the exit code as the process should end with it
-// (the low 8 bits of a reason code, 1 when those would be 0).
+// Runs siphon; returns the exit code as the process should end with it:
+// 128 + N once signal N was noted (platform/signals.h; siphon stops before
+// its next get and finishes the batch in hand), else 99 for what is
+// refused before connecting (a target inside the local queue manager's
+// root, or one that cannot be written), else the low 8 bits of a reason
+// code (1 when those would be 0), 1 for a file that could not be written.
 int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io,
               DefinitionStore& definitions, BatchLimits limits = BatchLimits());
 

@@ -4,6 +4,7 @@
 // ...), for N = 1, 2, ... until the drain runs to its end. After each kill
 // the queue is opened again (recovery) and every message must be on the
 // queue, in a whole capture file, or both: never lost, never half written.
+// A named file's run leaves nothing beside it once the next run is done.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -86,8 +87,13 @@ class DrainRoot {
   testing::TempDir dir_{"siphon-crash"};
 };
 
-// Runs siphon with `args` in a child killed after durable step `n`;
-// whether it was killed.
+// Every name in a folder, hidden ones too.
+std::size_t entriesIn(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// Runs siphon with `args` in a child killed after durable step `n` (0:
+// not killed); whether it was killed.
 bool drainKilledAfter(const std::vector<std::string>& args, std::uint64_t n) {
   pid_t pid = fork();
   if (pid == 0) {
@@ -116,6 +122,7 @@ TEST(SiphonCrashPoints, ADrainKilledAtAnyStepLosesNoMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    bool leftATemporary = false;
     std::uint64_t n = 1;
     for (; n < 1000; ++n) {
       DrainRoot root;
@@ -135,9 +142,20 @@ TEST(SiphonCrashPoints, ADrainKilledAtAnyStepLosesNoMessage) {
         ASSERT_TRUE(body == "before" || body == "message 0") << body;
       }
       ASSERT_EQ(root.check(captures), "") << "killed after step " << n;
+      if (c.oneFile) {
+        // Whatever the killed run left beside the file (a hidden
+        // temporary between its link and its rename), the next run into
+        // that folder removes; then only the named file is there.
+        leftATemporary |= entriesIn(root.target()) > 1;
+        drainKilledAfter(args, 0);
+        ASSERT_EQ(entriesIn(root.target()), 1u) << "killed after step " << n;
+      }
       if (!killed) break;
     }
     ASSERT_LT(n, 1000u);
+    if (c.oneFile) {
+      EXPECT_TRUE(leftATemporary) << "no step left a temporary file to be removed";
+    }
     std::cout << "[ crash points ] siphon " << c.what << ": " << n - 1 << "\n";
   }
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -244,8 +245,9 @@ TEST_P(SiphonProgram, ANamedOutputThatIsNotARegularFileIsWrittenInPlace) {
   }
   std::size_t before = depth();
   r = siphon({"Q1", "-o", work.string()});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("Unable to write " + work.string() + ": Is a directory"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 99);
+  EXPECT_EQ(r.out, kBanner + "Target file " + work.string() + "\n");
+  EXPECT_EQ(r.err, "Unable to write " + work.string() + ": Is a directory\n");
   EXPECT_EQ(depth(), before);
 }
 
@@ -452,23 +454,138 @@ TEST_P(SiphonProgram, OneMessageByItsId) {
   EXPECT_EQ(bodyOf(left[1]), "body 2");
 }
 
-// No message is lost when the target cannot be written: here a path below
-// a regular file (ENOTDIR), which no permission bit can overcome.
-TEST_P(SiphonProgram, AnUnwritableTargetLeavesEveryMessage) {
+// A target that cannot be written is refused before connecting, with the
+// folder and the system's reason: nothing is taken. A report file keeps
+// its own rule (it falls back to standard output).
+TEST_P(SiphonProgram, AnUnwritableTargetIsRefusedBeforeConnecting) {
   fill(5);
   testing::writeFile(temp.path() / "plain", "a regular file");
-  const std::string below = (temp.path() / "plain" / "captures").string();
-  RunResult r = siphon({"Q1", below});
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_EQ(depth(), 5u);
-  EXPECT_NE(r.err.find(below + "/"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Not a directory"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("0 Messages pulled from queue.\n"), std::string::npos);
-  // The messages come back whole: a second run into a good folder takes
-  // every one of them.
-  r = siphon({"Q1", target.string()});
+  const std::string plain = (temp.path() / "plain").string();
+  const std::string missing = (temp.path() / "missing").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string targetLine;
+    std::string err;
+  } cases[] = {
+      {{plain + "/captures"},
+       "Target dir " + plain + "/captures\n",
+       "Unable to write " + plain + "/captures: Not a directory\n"},
+      {{missing}, "Target dir " + missing + "\n", "Unable to write " + missing + ": No such file or directory\n"},
+      {{"-o", missing + "/ONE.CAP"},
+       "Target file " + missing + "/ONE.CAP\n",
+       "Unable to write " + missing + ": No such file or directory\n"},
+      {{"-o", plain + "/ONE.CAP"},
+       "Target file " + plain + "/ONE.CAP\n",
+       "Unable to write " + plain + ": Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args{"Q1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = siphon(args);
+    EXPECT_EQ(r.exitCode, 99);
+    EXPECT_EQ(r.out, kBanner + c.targetLine);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(depth(), 5u);
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  // Every message is there for a run into a good folder.
+  RunResult r = siphon({"Q1", target.string()});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(visibleFiles(target).size(), 5u);
+}
+
+// A target inside the local queue manager's root is refused before
+// connecting, with the built-in queue manager and through the library
+// alike: written there, each capture would become a new message. Inside
+// is what the file system says, through links and names not made yet; a
+// folder whose name merely begins like the root's is not inside.
+TEST_P(SiphonProgram, ATargetInsideTheQueueManagersRootIsRefused) {
+  fs::create_directories(queueDir("LOOP"));
+  fill(2, "loop ", "LOOP");
+  const fs::path loop = queueDir("LOOP");
+  const fs::path link = temp.path() / "link";
+  fs::create_directory_symlink(root, link);
+  const fs::path alias = temp.path() / "alias.CAP";
+  fs::create_symlink(loop / "new.CAP", alias);  // a link to a name not made yet
+  struct Case {
+    std::vector<std::string> args;
+    std::string targetLine;  // the line siphon writes before it refuses
+    std::string named;       // the target the refusal names
+    fs::path workDir;        // "" the usual one
+  } cases[] = {
+      {{loop.string()}, "Target dir " + loop.string() + "\n", loop.string(), ""},
+      {{(link / "QM1" / "LOOP").string()},
+       "Target dir " + (link / "QM1" / "LOOP").string() + "\n",
+       (link / "QM1" / "LOOP").string(),
+       ""},
+      {{(loop / "not" / "made").string()},
+       "Target dir " + (loop / "not" / "made").string() + "\n",
+       (loop / "not" / "made").string(),
+       ""},
+      {{"-b", root.string()}, "Target dir " + root.string() + "\n", root.string(), ""},
+      {{"-t"}, "Target dir \n", ".", loop},
+      {{"-o", (loop / "ONE.CAP").string()},
+       "Target file " + (loop / "ONE.CAP").string() + "\n",
+       (loop / "ONE.CAP").string(),
+       ""},
+      {{"-o", alias.string()}, "Target file " + alias.string() + "\n", alias.string(), ""},
+      {{"-f", "-c:0", "-o", (link / "QM1" / "LOOP" / "report.txt").string()},
+       "Target file " + (link / "QM1" / "LOOP" / "report.txt").string() + "\n",
+       (link / "QM1" / "LOOP" / "report.txt").string(),
+       ""},
+  };
+  const std::vector<fs::path> before = visibleFiles(loop);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    testing::RunOptions o;
+    o.program = testing::builtProgram("siphon");
+    o.args = {"LOOP"};
+    o.args.insert(o.args.end(), c.args.begin(), c.args.end());
+    o.env = env();
+    o.workDir = c.workDir.empty() ? work.string() : c.workDir.string();
+    RunResult r = testing::runProgram(o);
+    EXPECT_EQ(r.exitCode, 99);
+    EXPECT_EQ(r.out, kBanner + c.targetLine);
+    EXPECT_EQ(r.err, "Unable to write " + c.named + ": it is inside the queue manager's root " + root.string() + "\n");
+    EXPECT_EQ(visibleFiles(loop), before);
+    for (const fs::path& f : before) EXPECT_EQ(bodyOf(f).substr(0, 5), "loop ");
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(loop / "new.CAP")));
+  // Beside the root, under a name that begins with the root's: drained.
+  const fs::path beside = root.string() + "2";
+  fs::create_directories(beside);
+  RunResult r = siphon({"LOOP", beside.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(visibleFiles(beside).size(), 2u);
+  EXPECT_EQ(depth("LOOP"), 0u);
+}
+
+// `siphon -o F` leaves no temporary file beside F; what a killed run left
+// (a hidden ".F.PID.N.tmp" whose lock is free) the next run into that
+// folder removes, never a name of another shape and never one whose lock
+// a live run holds. So does a run into a target folder.
+TEST_P(SiphonProgram, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
+  fill(2);
+  for (const fs::path& folder : {work, target}) {
+    SCOPED_TRACE(folder.string());
+    const fs::path abandoned = folder / ".ONE.CAP.4000001.0.tmp";
+    const fs::path live = folder / ".ONE.CAP.4000002.0.tmp";
+    const fs::path other = folder / ".ONE.CAP.tmp";
+    for (const fs::path& p : {abandoned, live, other}) testing::writeFile(p, "half a capture");
+    int held = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    RunResult r = folder == work ? siphon({"Q1", "-o", "ONE.CAP"}) : siphon({"Q1", target.string(), "-c:1"});
+    close(held);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_EQ(readFile(live), "half a capture");
+    EXPECT_EQ(readFile(other), "half a capture");
+    std::size_t entries =
+        static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    EXPECT_EQ(entries, 3u);  // the capture, the live one's and the other shape
+  }
 }
 
 // A disk that fills up in the middle of a batch: a file-size limit makes
@@ -541,13 +658,33 @@ INSTANTIATE_TEST_SUITE_P(Calls, SiphonProgram, ::testing::Values(Calls::BuiltIn,
 // manager is enough here (the library serves the same code).
 class SiphonNoLoss : public SiphonProgram {};
 
-// Starts siphon without waiting for it.
-pid_t startSiphon(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// Starts siphon without waiting for it: SIGINT, SIGTERM and SIGHUP at
+// their default action (whatever this process does with them), or
+// `ignored` ignored; standard output into `output` when one is named.
+pid_t startSiphon(const std::vector<std::string>& args, const std::vector<std::string>& env, int ignored = 0,
+                  const fs::path& output = {}) {
   testing::RunOptions o;
   o.program = testing::builtProgram("siphon");
   o.args = args;
   o.env = env;
+  o.outputFile = output.string();
+  o.inChild = [ignored] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+      signal(s, s == ignored ? SIG_IGN : SIG_DFL);
+      sigaddset(&set, s);
+    }
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  };
   return testing::startProgram(o);
+}
+
+// Waits until `dir` holds at least `count` capture files, a minute at most.
+void waitForFiles(const fs::path& dir, std::size_t count) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (visibleFiles(dir).size() < count && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 int waitFor(pid_t pid) { return testing::waitForProgram(pid); }
@@ -609,6 +746,51 @@ TEST_P(SiphonNoLoss, KilledMidDrainLosesNothing) {
     twice += c > 1;
   }
   EXPECT_LE(twice, 200);
+  EXPECT_EQ(depth(), 0u);
+}
+
+// Ctrl-C in the middle of a drain: siphon takes no further message,
+// commits the batch in hand (its files are whole), writes its closing
+// lines and ends by the signal. Each message is in exactly one place:
+// none comes back to be drained twice.
+TEST_P(SiphonNoLoss, AnInterruptFinishesTheBatchInHandAndEndsByTheSignal) {
+  const int n = 3000;
+  fill(n, "m");
+  const fs::path output = temp.path() / "output";
+  pid_t pid = startSiphon({"Q1", target.string()}, env(), 0, output);
+  ASSERT_GT(pid, 0);
+  waitForFiles(target, 300);
+  kill(pid, SIGINT);
+  int status = waitFor(pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the drain ended before the signal came: " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  std::map<std::string, int> count = bodiesIn({target, queueDir()});
+  EXPECT_EQ(count.size(), static_cast<std::size_t>(n));
+  for (const auto& [body, c] : count) EXPECT_EQ(c, 1) << body;
+  const std::size_t captured = visibleFiles(target).size();
+  EXPECT_LT(captured, static_cast<std::size_t>(n));
+  const std::string out = readFile(output);
+  EXPECT_EQ(out.find("ended with reason code"), std::string::npos) << out.substr(0, 400);
+  const std::string closing = "\n" + std::to_string(captured) + " Messages pulled from queue.\n";
+  ASSERT_GE(out.size(), closing.size());
+  EXPECT_EQ(out.substr(out.size() - closing.size()), closing);
+}
+
+// A signal ignored when siphon starts (as nohup leaves SIGHUP, or a shell
+// the signals of a background job) stays ignored: the drain goes on to
+// its end.
+TEST_P(SiphonNoLoss, AnIgnoredSignalStaysIgnored) {
+  const int n = 2000;
+  fill(n, "m");
+  pid_t pid = startSiphon({"Q1", target.string()}, env(), SIGTERM);
+  ASSERT_GT(pid, 0);
+  waitForFiles(target, 200);
+  EXPECT_LT(visibleFiles(target).size(), static_cast<std::size_t>(n)) << "the drain ended before the signal";
+  kill(pid, SIGTERM);
+  int status = waitFor(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(visibleFiles(target).size(), static_cast<std::size_t>(n));
   EXPECT_EQ(depth(), 0u);
 }
 

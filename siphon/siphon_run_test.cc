@@ -1,9 +1,12 @@
 // siphon's run against a queue manager in memory: what each call is given,
 // the console lines, the units of work and the exit codes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 
 #include "idoc/definition_store.h"
 #include "mqi/fake_mq.h"
+#include "platform/signals.h"
 #include "siphon/siphon.h"
 #include "tests/temp_files.h"
 
@@ -234,19 +238,66 @@ TEST_F(SiphonRun, ABatchIsCommittedAfterItsTimeRunsOut) {
   EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 1", "CMIT 1", "CMIT 1"}));
 }
 
-// A target that cannot be written: nothing is committed, the batch is
-// backed out, and its messages stay on the queue.
-TEST_F(SiphonRun, AWriteThatFailsBacksTheBatchOut) {
+// A target that cannot be written is refused before any MQ call: nothing
+// is taken, whichever queue manager serves the calls.
+TEST_F(SiphonRun, ATargetThatCannotBeWrittenIsRefusedBeforeConnecting) {
   fill(5);
   testing::writeFile(dir + "/plain", "a regular file");
-  EXPECT_EQ(run({"Q1", dir + "/plain/sub"}), 1);
+  EXPECT_EQ(run({"Q1", dir + "/plain/sub"}), 99);
+  EXPECT_TRUE(qm.calls.empty());
+  EXPECT_EQ(console.text, kBanner + "Target dir " + dir + "/plain/sub\n");
+  EXPECT_EQ(error.text, "Unable to write " + dir + "/plain/sub: Not a directory\n");
+  EXPECT_EQ(qm.queue.size(), 5u);
+}
+
+// A target that fails once the drain is under way (the folder gives way
+// to a regular file before the first get): nothing is committed, the
+// batch is backed out, and its messages stay on the queue.
+TEST_F(SiphonRun, AWriteThatFailsBacksTheBatchOut) {
+  fill(5);
+  const std::string target = dir + "/captures";
+  fs::create_directories(target);
+  qm.answer = [&](const mqi::FakeMq::Call& c) -> std::optional<mqi::FakeMq::Reply> {
+    if (c.kind == mqi::MqCall::Get && c.nth == 0) {
+      fs::rename(target, dir + "/gone");
+      testing::writeFile(target, "a regular file");
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(run({"Q1", target}), 1);
   EXPECT_EQ(qm.queue.size(), 5u);
   EXPECT_EQ(callsNamed("CMIT").size(), 0u);
   EXPECT_EQ(callsNamed("BACK"), (std::vector<std::string>{"BACK 1"}));
-  EXPECT_NE(error.text.find(dir + "/plain/sub/"), std::string::npos) << error.text;
+  EXPECT_NE(error.text.find(target + "/"), std::string::npos) << error.text;
   EXPECT_NE(error.text.find("Not a directory"), std::string::npos) << error.text;
   EXPECT_NE(console.text.find("0 Messages pulled from queue.\n"), std::string::npos);
   EXPECT_EQ(calls().back(), "DISC");
+}
+
+// SIGTERM while a message is got (the third): siphon takes no further
+// message, commits the batch in hand once its files are whole, writes its
+// closing lines and ends with 128 + 15. It runs in a child process, with
+// the programs' own handler installed there.
+TEST_F(SiphonRun, ASignalFinishesTheBatchInHand) {
+  fill(6);
+  auto stopped = [&] {
+    platform::catchTerminationSignals();
+    qm.answer = [](const mqi::FakeMq::Call& c) -> std::optional<mqi::FakeMq::Reply> {
+      if (c.kind == mqi::MqCall::Get && c.nth == 2) raise(SIGTERM);
+      return std::nullopt;
+    };
+    const int code = run({"Q1", dir});
+    std::string got = std::to_string(code) + " " + std::to_string(filesIn(dir)) + " files\n";
+    for (const std::string& line : calls()) got += line.substr(0, line.find(' ')) + "\n";
+    got += callsNamed("CMIT").at(0) + "\n" + console.text.substr(console.text.rfind('\n', console.text.size() - 2));
+    const std::string want =
+        "143 3 files\nCONN\nOPEN\nGET\nGET\nGET\nCMIT\nCLOSE\nDISC\nCMIT 3\n"
+        "\n3 Messages pulled from queue.\n";
+    if (got != want || qm.queue.size() != 3)
+      std::fprintf(stderr, "got:\n%swanted:\n%s%zu left\n", got.c_str(), want.c_str(), qm.queue.size());
+    std::_Exit(got == want && qm.queue.size() == 3 ? 0 : 1);
+  };
+  EXPECT_EXIT(stopped(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SiphonRun, AFailedCommitKeepsTheFilesAndEndsWithItsReason) {

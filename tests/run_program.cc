@@ -105,8 +105,14 @@ pid_t startProgram(const RunOptions& o) {
   prepare(o, x);
   int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null < 0) return -1;
+  int out = o.outputFile.empty() ? null : open(o.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) {
+    close(null);
+    return -1;
+  }
   pid_t pid = fork();
-  if (pid == 0) execChild(o, x, null, null);
+  if (pid == 0) execChild(o, x, out, null);
+  if (out != null) close(out);
   close(null);
   return pid;
 }

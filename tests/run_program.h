@@ -24,6 +24,9 @@ struct RunOptions {
   // Stop reading standard output after this many bytes and close it, as
   // `| head -c N` would.
   std::optional<std::size_t> closeOutputAfter;
+  // startProgram: standard output into this file (created or emptied)
+  // rather than thrown away.
+  std::string outputFile;
 };
 
 struct RunResult {
@@ -47,7 +50,8 @@ enum class OnTerminal { Output, Error, OutputAndError };
 RunResult runOnTerminal(const RunOptions& options, OnTerminal streams);
 
 // Starts the program without waiting for it, its standard output and
-// standard error thrown away (the options' output limit does not apply);
+// standard error thrown away (the options' output limit does not apply;
+// standard output goes to the options' output file when one is named);
 // -1 when it cannot be started. waitForProgram gives its wait status.
 pid_t startProgram(const RunOptions& options);
 int waitForProgram(pid_t pid);
