@@ -1,8 +1,10 @@
 // The reason and feedback code tables. Names and values are those of the
-// MQ documentation's constant lists (MQRC_* and MQFB_*); the reason codes are
-// those of the MQ calls and headers (2001-2540), the ones a queue manager, a
-// channel or an application puts into a dead-letter header and the ones the
-// calls siphon and capload make can return.
+// MQ documentation's reason-code pages and constant lists (MQRC_* and MQFB_*):
+// the reason codes of the MQ calls, headers, events and channels (2001 on),
+// of the MQAI and of the C++ and ActiveX classes (6000 on), so any code a
+// queue manager, a channel or an application puts into a dead-letter header
+// or a report's Feedback, or a call siphon and capload make returns, has its
+// name. mq/testdata/reason_codes.txt is the list they are checked against.
 #include "mq/reason_names.h"
 
 #include <algorithm>
@@ -10,11 +12,6 @@
 
 namespace cap {
 namespace {
-
-struct CodeName {
-  std::int32_t code;
-  const char* name;
-};
 
 constexpr CodeName kReasonCodes[] = {
     // clang-format off
@@ -180,6 +177,7 @@ constexpr CodeName kReasonCodes[] = {
     {     2189, "MQRC_CLUSTER_RESOLUTION_ERROR"},
     {     2190, "MQRC_CONVERTED_STRING_TOO_BIG"},
     {     2191, "MQRC_TMC_ERROR"},
+    {     2192, "MQRC_STORAGE_MEDIUM_FULL"},
     {     2193, "MQRC_PAGESET_ERROR"},
     {     2194, "MQRC_NAME_NOT_VALID_FOR_TYPE"},
     {     2195, "MQRC_UNEXPECTED_ERROR"},
@@ -269,6 +267,33 @@ constexpr CodeName kReasonCodes[] = {
     {     2298, "MQRC_FUNCTION_NOT_SUPPORTED"},
     {     2299, "MQRC_SELECTOR_TYPE_ERROR"},
     {     2300, "MQRC_COMMAND_TYPE_ERROR"},
+    {     2301, "MQRC_MULTIPLE_INSTANCE_ERROR"},
+    {     2302, "MQRC_SYSTEM_ITEM_NOT_ALTERABLE"},
+    {     2303, "MQRC_BAG_CONVERSION_ERROR"},
+    {     2304, "MQRC_SELECTOR_OUT_OF_RANGE"},
+    {     2305, "MQRC_SELECTOR_NOT_UNIQUE"},
+    {     2306, "MQRC_INDEX_NOT_PRESENT"},
+    {     2307, "MQRC_STRING_ERROR"},
+    {     2308, "MQRC_ENCODING_NOT_SUPPORTED"},
+    {     2310, "MQRC_OUT_SELECTOR_ERROR"},
+    {     2311, "MQRC_STRING_TRUNCATED"},
+    {     2312, "MQRC_SELECTOR_WRONG_TYPE"},
+    {     2313, "MQRC_INCONSISTENT_ITEM_TYPE"},
+    {     2314, "MQRC_INDEX_ERROR"},
+    {     2315, "MQRC_SYSTEM_BAG_NOT_ALTERABLE"},
+    {     2316, "MQRC_ITEM_COUNT_ERROR"},
+    {     2317, "MQRC_FORMAT_NOT_SUPPORTED"},
+    {     2319, "MQRC_ITEM_VALUE_ERROR"},
+    {     2320, "MQRC_HBAG_ERROR"},
+    {     2323, "MQRC_STRING_LENGTH_ERROR"},
+    {     2326, "MQRC_BAG_WRONG_TYPE"},
+    {     2327, "MQRC_ITEM_TYPE_ERROR"},
+    {     2328, "MQRC_SYSTEM_BAG_NOT_DELETABLE"},
+    {     2329, "MQRC_SYSTEM_ITEM_NOT_DELETABLE"},
+    {     2330, "MQRC_CODED_CHAR_SET_ID_ERROR"},
+    {     2331, "MQRC_MSG_TOKEN_ERROR"},
+    {     2332, "MQRC_MISSING_WIH"},
+    {     2333, "MQRC_WIH_ERROR"},
     {     2334, "MQRC_RFH_ERROR"},
     {     2335, "MQRC_RFH_STRING_ERROR"},
     {     2336, "MQRC_RFH_COMMAND_ERROR"},
@@ -279,10 +304,26 @@ constexpr CodeName kReasonCodes[] = {
     {     2341, "MQRC_UCS2_CONVERSION_ERROR"},
     {     2342, "MQRC_DB2_NOT_AVAILABLE"},
     {     2343, "MQRC_OBJECT_NOT_UNIQUE"},
+    {     2344, "MQRC_CONN_TAG_NOT_RELEASED"},
+    {     2345, "MQRC_CF_NOT_AVAILABLE"},
+    {     2346, "MQRC_CF_STRUC_IN_USE"},
+    {     2347, "MQRC_CF_STRUC_LIST_HDR_IN_USE"},
+    {     2348, "MQRC_CF_STRUC_AUTH_FAILED"},
+    {     2349, "MQRC_CF_STRUC_ERROR"},
+    {     2351, "MQRC_GLOBAL_UOW_CONFLICT"},
+    {     2352, "MQRC_LOCAL_UOW_CONFLICT"},
+    {     2353, "MQRC_HANDLE_IN_USE_FOR_UOW"},
+    {     2354, "MQRC_UOW_ENLISTMENT_ERROR"},
+    {     2355, "MQRC_UOW_MIX_NOT_SUPPORTED"},
+    {     2356, "MQRC_WXP_ERROR"},
+    {     2358, "MQRC_NEXT_OFFSET_ERROR"},
+    {     2360, "MQRC_OBJECT_LEVEL_INCOMPATIBLE"},
     {     2362, "MQRC_BACKOUT_THRESHOLD_REACHED"},
     {     2363, "MQRC_MSG_NOT_MATCHED"},
     {     2364, "MQRC_JMS_FORMAT_ERROR"},
     {     2365, "MQRC_SEGMENTS_NOT_SUPPORTED"},
+    {     2371, "MQRC_CHANNEL_SSL_ERROR"},
+    {     2373, "MQRC_CF_STRUC_FAILED"},
     {     2374, "MQRC_API_EXIT_ERROR"},
     {     2375, "MQRC_API_EXIT_INIT_ERROR"},
     {     2376, "MQRC_API_EXIT_TERM_ERROR"},
@@ -297,13 +338,113 @@ constexpr CodeName kReasonCodes[] = {
     {     2385, "MQRC_AIR_ERROR"},
     {     2386, "MQRC_AUTH_INFO_TYPE_ERROR"},
     {     2387, "MQRC_AUTH_INFO_CONN_NAME_ERROR"},
+    {     2388, "MQRC_LDAP_USER_NAME_ERROR"},
+    {     2389, "MQRC_LDAP_USER_NAME_LENGTH_ERR"},
     {     2393, "MQRC_SSL_INITIALIZATION_ERROR"},
+    {     2399, "MQRC_SSL_PEER_NAME_ERROR"},
+    {     2401, "MQRC_SSL_CERTIFICATE_REVOKED"},
+    {     2402, "MQRC_SSL_CERT_STORE_ERROR"},
+    {     2406, "MQRC_CLIENT_EXIT_LOAD_ERROR"},
+    {     2407, "MQRC_CLIENT_EXIT_ERROR"},
+    {     2409, "MQRC_SSL_KEY_RESET_ERROR"},
+    {     2414, "MQRC_CFIF_ERROR"},
+    {     2416, "MQRC_CFGR_ERROR"},
+    {     2417, "MQRC_MSG_NOT_ALLOWED_IN_GROUP"},
+    {     2418, "MQRC_FILTER_OPERATOR_ERROR"},
+    {     2419, "MQRC_NESTED_SELECTOR_ERROR"},
     {     2421, "MQRC_RFH_FORMAT_ERROR"},
+    {     2422, "MQRC_CFBF_ERROR"},
+    {     2424, "MQRC_SD_ERROR"},
+    {     2425, "MQRC_TOPIC_STRING_ERROR"},
+    {     2428, "MQRC_NO_SUBSCRIPTION"},
+    {     2429, "MQRC_SUBSCRIPTION_IN_USE"},
+    {     2431, "MQRC_SUB_USER_DATA_ERROR"},
+    {     2432, "MQRC_SUB_ALREADY_EXISTS"},
+    {     2435, "MQRC_ALTER_SUB_ERROR"},
+    {     2436, "MQRC_DURABILITY_NOT_ALLOWED"},
+    {     2437, "MQRC_NO_RETAINED_MSG"},
+    {     2438, "MQRC_SRO_ERROR"},
+    {     2440, "MQRC_SUB_NAME_ERROR"},
+    {     2442, "MQRC_PROPERTY_NAME_ERROR"},
+    {     2444, "MQRC_CBD_ERROR"},
+    {     2445, "MQRC_CTLO_ERROR"},
+    {     2448, "MQRC_CALLBACK_NOT_REGISTERED"},
+    {     2449, "MQRC_OPERATION_NOT_ALLOWED"},
+    {     2457, "MQRC_OPTIONS_CHANGED"},
+    {     2459, "MQRC_SELECTOR_SYNTAX_ERROR"},
+    {     2460, "MQRC_HMSG_ERROR"},
+    {     2461, "MQRC_CMHO_ERROR"},
+    {     2462, "MQRC_DMHO_ERROR"},
+    {     2463, "MQRC_SMPO_ERROR"},
+    {     2464, "MQRC_IMPO_ERROR"},
+    {     2473, "MQRC_PROPERTY_TYPE_ERROR"},
+    {     2478, "MQRC_PROPERTIES_TOO_BIG"},
+    {     2479, "MQRC_PUT_NOT_RETAINED"},
+    {     2481, "MQRC_DMPO_ERROR"},
+    {     2482, "MQRC_PD_ERROR"},
+    {     2484, "MQRC_CBD_OPTIONS_ERROR"},
     {     2485, "MQRC_MAX_MSG_LENGTH_ERROR"},
+    {     2486, "MQRC_CALLBACK_ROUTINE_ERROR"},
+    {     2487, "MQRC_CALLBACK_LINK_ERROR"},
+    {     2490, "MQRC_UNSUPPORTED_PROPERTY"},
+    {     2496, "MQRC_MODULE_INVALID"},
+    {     2497, "MQRC_MODULE_ENTRY_NOT_FOUND"},
+    {     2499, "MQRC_MSG_HANDLE_IN_USE"},
+    {     2501, "MQRC_MHBO_ERROR"},
+    {     2503, "MQRC_SUB_INHIBITED"},
+    {     2509, "MQRC_DURABILITY_NOT_ALTERABLE"},
+    {     2510, "MQRC_TOPIC_NOT_ALTERABLE"},
+    {     2512, "MQRC_SUBLEVEL_NOT_ALTERABLE"},
+    {     2513, "MQRC_PROPERTY_NAME_LENGTH_ERR"},
+    {     2514, "MQRC_DUPLICATE_GROUP_SUB"},
+    {     2517, "MQRC_HOBJ_QUIESCED"},
+    {     2518, "MQRC_HOBJ_QUIESCED_NO_MSGS"},
+    {     2521, "MQRC_CONNECTION_SUSPENDED"},
+    {     2523, "MQRC_INVALID_SUBSCRIPTION"},
+    {     2524, "MQRC_SELECTOR_NOT_ALTERABLE"},
+    {     2526, "MQRC_RETAINED_NOT_DELIVERED"},
+    {     2527, "MQRC_RFH_RESTRICTED_FORMAT_ERR"},
+    {     2528, "MQRC_CONNECTION_STOPPED"},
+    {     2529, "MQRC_ASYNC_UOW_CONFLICT"},
     {     2537, "MQRC_CHANNEL_NOT_AVAILABLE"},
     {     2538, "MQRC_HOST_NOT_AVAILABLE"},
     {     2539, "MQRC_CHANNEL_CONFIG_ERROR"},
     {     2540, "MQRC_UNKNOWN_CHANNEL_NAME"},
+    {     2541, "MQRC_LOOPING_PUBLICATION"},
+    {     2543, "MQRC_STANDBY_Q_MGR"},
+    {     2544, "MQRC_RECONNECTING"},
+    {     2545, "MQRC_RECONNECTED"},
+    {     2547, "MQRC_RECONNECT_INCOMPATIBLE"},
+    {     2548, "MQRC_RECONNECT_FAILED"},
+    {     2550, "MQRC_NO_SUBS_MATCHED"},
+    {     2551, "MQRC_SELECTION_NOT_AVAILABLE"},
+    {     2554, "MQRC_CONTENT_ERROR"},
+    {     2563, "MQRC_GROUP_ADDRESS_ERROR"},
+    {     2577, "MQRC_CHANNEL_BLOCKED"},
+    {     2594, "MQRC_PASSWORD_PROTECTION_ERROR"},
+    {     2598, "MQRC_ADMIN_TOPIC_STRING_ERROR"},
+    {     2602, "MQRC_BNO_ERROR"},
+    {     6000, "MQRC_LIBRARY_LOAD_ERROR"},
+    {     6001, "MQRC_CLASS_LIBRARY_ERROR"},
+    {     6002, "MQRC_STRING_LENGTH_TOO_BIG"},
+    {     6003, "MQRC_WRITE_VALUE_ERROR"},
+    {     6004, "MQRC_PACKED_DECIMAL_ERROR"},
+    {     6005, "MQRC_FLOAT_CONVERSION_ERROR"},
+    {     6100, "MQRC_REOPEN_EXCL_INPUT_ERROR"},
+    {     6101, "MQRC_REOPEN_INQUIRE_ERROR"},
+    {     6102, "MQRC_REOPEN_SAVED_CONTEXT_ERR"},
+    {     6103, "MQRC_REOPEN_TEMPORARY_Q_ERROR"},
+    {     6104, "MQRC_ATTRIBUTE_LOCKED"},
+    {     6107, "MQRC_STRUC_ID_ERROR"},
+    {     6108, "MQRC_NULL_POINTER"},
+    {     6111, "MQRC_BINARY_DATA_LENGTH_ERROR"},
+    {     6112, "MQRC_BUFFER_NOT_AUTOMATIC"},
+    {     6121, "MQRC_CONTEXT_OBJECT_NOT_VALID"},
+    {     6122, "MQRC_CONTEXT_OPEN_ERROR"},
+    {     6123, "MQRC_STRUC_LENGTH_ERROR"},
+    {     6124, "MQRC_NOT_CONNECTED"},
+    {     6128, "MQRC_WRONG_VERSION"},
+    {     6129, "MQRC_REFERENCE_ERROR"},
     // clang-format on
 };
 
@@ -394,6 +535,10 @@ const char* find(const CodeName (&table)[N], std::int32_t code) {
 const char* reasonCodeName(std::int32_t code) { return find(kReasonCodes, code); }
 
 const char* feedbackCodeName(std::int32_t code) { return find(kFeedbackCodes, code); }
+
+std::span<const CodeName> reasonCodeTable() { return kReasonCodes; }
+
+std::span<const CodeName> feedbackCodeTable() { return kFeedbackCodes; }
 
 const char* reasonOrFeedbackName(std::int32_t code) {
   if (const char* name = reasonCodeName(code)) return name;

@@ -10,8 +10,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace cap {
+
+// One row of a table: a code and its published name.
+struct CodeName {
+  std::int32_t code;
+  const char* name;
+};
 
 // "(no name)": what a code without a published name is shown as.
 inline constexpr const char* kNoName = "(no name)";
@@ -26,5 +33,9 @@ const char* feedbackCodeName(std::int32_t code);
 // or an MQMD's Feedback: the reason code's name, else the feedback code's
 // (0 is MQRC_NONE), else "(no name)".
 const char* reasonOrFeedbackName(std::int32_t code);
+
+// Every row of each table, in ascending order of code.
+std::span<const CodeName> reasonCodeTable();
+std::span<const CodeName> feedbackCodeTable();
 
 }  // namespace cap
