@@ -7,8 +7,8 @@
 #include "capload/capload.h"
 #include "localqm/select_api.h"
 #include "platform/process.h"
-#include "platform/terminal.h"
 #include "platform/signals.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

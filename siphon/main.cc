@@ -7,8 +7,8 @@
 #include "idoc/definition_store.h"
 #include "localqm/select_api.h"
 #include "platform/process.h"
-#include "platform/terminal.h"
 #include "platform/signals.h"
+#include "platform/terminal.h"
 #include "siphon/siphon.h"
 
 int main(int argc, char** argv) {
