@@ -16,7 +16,8 @@ corpus="${2:-$root/../shared/corpus}"
 [ -d "$corpus" ] || corpus=""
 
 mkdir -p "$out"
-for h in print_message_fuzz parser_idoc_fuzz pos_log_fuzz xml_fuzz summary_fuzz localqm_read_fuzz capload_read_fuzz; do
+for h in print_message_fuzz parser_idoc_fuzz pos_log_fuzz xml_fuzz summary_fuzz localqm_read_fuzz capload_read_fuzz \
+  unit_record_fuzz; do
   rm -rf "${out:?}/$h"
   mkdir -p "$out/$h"
 done
@@ -97,6 +98,17 @@ for f in "$root"/samples/*.CAP; do cp "$f" "$out/localqm_read_fuzz/$(basename "$
 for f in "$root"/samples/*.CAP; do
   for sel in 00 01; do seed capload_read_fuzz "$sel-$(basename "$f")" "$sel" "$f"; done
 done
+
+# unit_record_fuzz: commit records as a commit writes them (no selector
+# byte): one persistent put; puts and claims on two queues, a claimed name
+# with a space; an empty unit; names of a newline, a space and bytes up to
+# 0xff; one record followed by zeros, as a file system may show it.
+record() { printf '%b' "$2" >"$out/unit_record_fuzz/$1"; }
+record one-put 'unit persistent\nP 5131 2e70303030303030303030303261\nend 1\n'
+record two-queues 'unit transient\nP 494e 2e70303030303030303030303037\nP 4f5554 2e70303030303030303030303038\nG 494e 6d31\nG 4f5554 6d73672032\nend 4\n'
+record empty 'unit transient\nend 0\n'
+record odd-names 'unit persistent\nG 51 0a\nG 51 20\nP 51ff 2e2e2e\nG 7e 01fe7f\nend 4\n'
+record zeros-after 'unit persistent\nG 5131 6d31\nend 1\n\0\0\0\0\0\0\0\0'
 
 for h in "$out"/*/; do
   echo "$(basename "$h"): $(find "$h" -type f | wc -l) seeds"

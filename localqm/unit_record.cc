@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
+#include <utility>
 
 #include "localqm/failure.h"
 #include "localqm/ids.h"
@@ -50,8 +52,17 @@ std::vector<std::string_view> words(std::string_view line) {
   }
 }
 
-bool usableFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+// The longest names a record holds: a queue's is an MQ object name, a
+// file's what one directory entry can hold.
+constexpr std::size_t kQueueNameLimit = 48;
+constexpr std::size_t kFileNameLimit = 255;
+
+// A name that stays inside the directory it is taken in: not empty, not
+// "." or "..", without "/", and without a zero byte (a system call would
+// end the name there: "..\0x" would be "..").
+bool plainName(const std::string& name, std::size_t limit) {
+  return !name.empty() && name.size() <= limit && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
 }
 
 }  // namespace
@@ -80,6 +91,7 @@ std::string encodeRecord(const UnitRecord& record) {
 std::optional<UnitRecord> decodeRecord(ByteView bytes) {
   std::string_view text = bytes.chars();
   UnitRecord record;
+  std::set<std::pair<std::string, std::string>> named;  // queue and file
   bool first = true;
   while (!text.empty()) {
     std::size_t newline = text.find('\n');
@@ -95,13 +107,21 @@ std::optional<UnitRecord> decodeRecord(ByteView bytes) {
     }
     if (w.size() == 2 && w[0] == "end") {
       // The last line, counting the entries: a record cut anywhere before
-      // it is no record.
-      if (!text.empty() || w[1] != std::to_string(record.entries.size())) return std::nullopt;
+      // it is no record. Its newline is the last byte written, so a cut
+      // never leaves a whole end line; zeros after it are only what a
+      // file system may show past the written bytes, and the unit is
+      // whole. Anything else after it is no record.
+      if (text.find_first_not_of('\0') != std::string_view::npos) return std::nullopt;
+      if (w[1] != std::to_string(record.entries.size())) return std::nullopt;
       return record;
     }
     if (w.size() != 3 || (w[0] != "P" && w[0] != "G")) return std::nullopt;
     std::optional<std::string> queue = fromHex(w[1]), file = fromHex(w[2]);
-    if (!queue || !file || !usableAsDirectory(*queue) || !usableFileName(*file)) return std::nullopt;
+    if (!queue || !file || !plainName(*queue, kQueueNameLimit) || !usableAsDirectory(*queue) ||
+        !plainName(*file, kFileNameLimit))
+      return std::nullopt;
+    // A commit names each file once, as a put or as a claim.
+    if (!named.insert({*queue, *file}).second) return std::nullopt;
     record.entries.push_back({w[0] == "P" ? UnitEntry::Kind::Publish : UnitEntry::Kind::Remove, *queue, *file});
   }
   return std::nullopt;

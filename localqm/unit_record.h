@@ -44,7 +44,12 @@ std::string recordName(const std::string& owner, std::uint64_t unit);
 std::optional<std::string> recordOwner(const std::string& name);
 
 std::string encodeRecord(const UnitRecord& record);
-// None unless the bytes are a whole record.
+// None unless the bytes are a whole record: the first line, the lines,
+// each naming a file of a queue once, and the end line counting them, with
+// nothing after it but zero bytes. Every name is a plain name that stays
+// in its folder: a queue's one MQOPEN takes (at most 48 bytes, not
+// beginning with "."), a file's at most 255 bytes, not "." or "..";
+// neither holds "/" or a zero byte.
 std::optional<UnitRecord> decodeRecord(ByteView bytes);
 
 // Creates the record `name` in the queue manager's directory `qm` and
