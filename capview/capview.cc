@@ -29,7 +29,12 @@ constexpr const char* kUsage[] = {
     "\n         -s  Summary Report",  "\n         -d  Detailed Report",
     "\n         -o  Output FileName", "\n",
 };
-constexpr LongOption kLongOptions[] = {kHelpOption, kVersionOption};
+constexpr LongOption kLongOptions[] = {
+    {"body", OptionValue::None, "", "After each report, the body behind its MQ headers as text"},
+    {"hex", OptionValue::None, "", "After each report, the whole body as a hex dump"},
+    kHelpOption,
+    kVersionOption,
+};
 
 // Lists an environment variable's value, one piece a line, split at ";" and
 // ",". The name's letter case is ignored.
@@ -48,7 +53,8 @@ void printEnvironmentList(Sink& console, const std::string& atArgument) {
 }
 
 // Loads one capture file and hands it to one of the two reports.
-void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std::string& path, bool summary) {
+void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std::string& path, bool summary,
+                       BodyDisplay show) {
   r.console().write("Processing " + path + "\n");
   platform::FileData file = platform::readWholeFile(path);
   if (file.status == platform::FileData::CannotOpen) {
@@ -67,19 +73,19 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
   if (summary)
     summarizeMessage(r, capture.md, capture.body, platform::localTimeNow);
   else
-    printMessage(r, definitions, &capture.md, capture.body);
+    printMessage(r, definitions, &capture.md, capture.body, show);
 }
 
 // Reports every file that matches one pattern (its matches in `names`).
 void reportFiles(const Report& r, DefinitionStore& definitions, const std::string& pattern,
-                 const std::vector<std::string>& names, bool summary) {
+                 const std::vector<std::string>& names, bool summary, BodyDisplay show) {
   std::string prefix = platform::directoryPrefix(pattern);
   if (names.empty()) {
     // Nothing matches: the pattern itself is tried, and fails to open.
-    reportCaptureFile(r, definitions, pattern, summary);
+    reportCaptureFile(r, definitions, pattern, summary, show);
     return;
   }
-  for (const std::string& name : names) reportCaptureFile(r, definitions, prefix + name, summary);
+  for (const std::string& name : names) reportCaptureFile(r, definitions, prefix + name, summary, show);
 }
 
 bool isEnvironmentListing(const std::string& pattern) { return !pattern.empty() && pattern[0] == '@'; }
@@ -124,6 +130,7 @@ ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, Capview
       break;
   }
   options.patterns.push_back(args[0]);
+  std::string firstDisplay;  // the first of --body and --hex, for a refusal beside -s
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.empty() || a[0] != '-') {
@@ -132,7 +139,14 @@ ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, Capview
     }
     if (isLongOption(a)) {
       const LongOptionRead read = readLongOption(kLongOptions, args, i);
-      if (read.outcome == LongOptionRead::Ok) continue;  // --help and --version are answered before the scan
+      if (read.outcome == LongOptionRead::Ok) {
+        // --help and --version are answered before the scan.
+        const std::string_view name = read.option->name;
+        if (name == "body") options.bodyText = true;
+        if (name == "hex") options.hex = true;
+        if ((name == "body" || name == "hex") && firstDisplay.empty()) firstDisplay = a;
+        continue;
+      }
       options.refusal = refusalOf(read, a);
       return ParseOutcome::Refused;
     }
@@ -154,6 +168,10 @@ ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, Capview
       default:
         break;  // other letters are ignored
     }
+  }
+  if (options.summary && !firstDisplay.empty()) {
+    options.refusal = {firstDisplay + " cannot be used with -s (the summary report)\n", ""};
+    return ParseOutcome::Refused;
   }
   return ParseOutcome::Ok;
 }
@@ -224,7 +242,7 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
     }
     streamReady = true;
     if (!expanded[i]) matches[i] = platform::expandPattern(pattern);
-    reportFiles(report, definitions, pattern, matches[i], options.summary);
+    reportFiles(report, definitions, pattern, matches[i], options.summary, {options.bodyText, options.hex});
     matches[i] = std::vector<std::string>();  // the names are needed no more
   }
   if (file) {

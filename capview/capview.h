@@ -18,6 +18,8 @@ struct CapviewOptions {
   bool summary = false;                   // -s
   bool detailed = false;                  // -d
   std::optional<std::string> outputFile;  // -o
+  bool bodyText = false;                  // --body
+  bool hex = false;                       // --hex
   Refusal refusal;                        // why a command line is refused (ParseOutcome::Refused)
 };
 
@@ -25,7 +27,7 @@ enum class ParseOutcome {
   Ok,
   MissingArgument,
   InvalidFilename,
-  Refused,  // a long option capview does not know: options.refusal says which
+  Refused,  // a long option capview does not know, or --hex or --body with -s: options.refusal says which
   Help,     // --help
   Version,  // --version
 };
@@ -34,7 +36,8 @@ enum class ParseOutcome {
 // "-" and is chosen by its second character in either letter case; other
 // letters are ignored. The first argument is always a pattern, but for
 // --help and --version, which answer wherever they stand. A long option
-// ("--name") that capview does not know is refused.
+// ("--name") that capview does not know is refused, and so are --hex and
+// --body beside -s (the summary shows no body).
 ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, CapviewOptions& options);
 
 // Runs capview: banner, options, reports. Progress lines go to `console`,

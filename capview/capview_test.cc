@@ -45,5 +45,43 @@ TEST(CapviewArguments, OptionsAreChosenByTheirSecondCharacterInEitherCase) {
   }
 }
 
+// --body and --hex: anywhere behind the pattern, never beside -s, and
+// without a value.
+TEST(CapviewArguments, BodyDisplays) {
+  struct Case {
+    std::vector<std::string> args;
+    ParseOutcome outcome;
+    bool bodyText, hex;
+    const char* refusal;
+  } cases[] = {
+      {{"a", "--hex"}, ParseOutcome::Ok, false, true, ""},
+      {{"a", "--body", "-d", "b"}, ParseOutcome::Ok, true, false, ""},
+      {{"a", "--hex", "--body", "-o:R"}, ParseOutcome::Ok, true, true, ""},
+      {{"a", "--hex", "-s"},
+       ParseOutcome::Refused,
+       false,
+       false,
+       "--hex cannot be used with -s (the summary report)\n"},
+      {{"a", "-Summary", "--body", "--hex"},
+       ParseOutcome::Refused,
+       false,
+       false,
+       "--body cannot be used with -s (the summary report)\n"},
+      {{"a", "--hex=yes"}, ParseOutcome::Refused, false, false, "Unknown option --hex=yes\n"},
+      {{"a", "--Hex"}, ParseOutcome::Refused, false, false, "Unknown option --Hex\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.args));
+    CapviewOptions o;
+    ASSERT_EQ(parseCapviewArguments(k.args, o), k.outcome);
+    if (k.outcome == ParseOutcome::Refused) {
+      EXPECT_EQ(o.refusal.line, k.refusal);
+      continue;
+    }
+    EXPECT_EQ(o.bodyText, k.bodyText);
+    EXPECT_EQ(o.hex, k.hex);
+  }
+}
+
 }  // namespace
 }  // namespace cap

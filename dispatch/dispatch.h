@@ -1,7 +1,8 @@
 // The detailed report of one message: the MQMD dump, the MQ headers peeled
 // off the front (MQDLH, MQXQH and MQMDE, then MQRFH and MQIIH, their
 // integers put into this machine's byte order first; dispatch/message_kinds.h),
-// then the body handed to the formatter of its kind.
+// then the body handed to the formatter of its kind; behind it, when asked
+// for, the body as text and as a hex dump.
 #pragma once
 
 #include "base/byte_view.h"
@@ -12,9 +13,21 @@ namespace cap {
 
 class DefinitionStore;
 
+// What follows each detailed report (--body, --hex), in this order: the
+// body behind its MQ headers as text, written as it stands and ended by a
+// line end when it does not end in one; then the whole body (MQ headers
+// included, the descriptor not) as a hex dump (base/hex_dump.h). Both show
+// the bytes as they arrived, before any repair.
+struct BodyDisplay {
+  bool text = false;  // --body
+  bool hex = false;   // --hex
+};
+
 // Writes the detailed report of one message. `md` may be null (a message
 // taken without its descriptor). The header length words in `body` are
-// repaired in place.
-void printMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, MutableBytes body);
+// repaired in place; with `show` asking for either display, the report
+// works on a copy.
+void printMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, MutableBytes body,
+                  BodyDisplay show = {});
 
 }  // namespace cap

@@ -6,6 +6,8 @@
 //   bit 1  the message has no descriptor (siphon -x); otherwise the file is
 //          split as capview splits it: its own MQMD when it begins with "MD"
 //          and holds one, else the default descriptor
+//   bit 2  the body as text behind the report (--body)
+//   bit 3  the hex dump of the body behind the report (--hex)
 //
 // The definitions of samples/definitions (copied next to the harness) are
 // there for the IDoc engine. Each run gets a fresh definition store, so what
@@ -25,6 +27,9 @@
 //     record and, on a failed lookup, the versioned fallback's "Unable to
 //     open" lines (at most 100 names, two paths each, each the program
 //     directory plus at most 255 + 40 bytes).
+//   - --body adds the body and a line end; --hex 79 bytes per 16 bytes of
+//     body and a 9-byte offset line: together less than 6 bytes a byte and
+//     the 64 KiB constant, within the 330 bytes a byte above.
 //   - The IDoc data records print the fields of a sample definition (fixed)
 //     per record of at least 1000 bytes.
 #include <cstdint>
@@ -43,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string programDirectory = cap::platform::programDirectory();
   const bool detailed = (data[0] & 1) != 0;
   const bool noDescriptor = (data[0] & 2) != 0;
+  const cap::BodyDisplay show{(data[0] & 4) != 0, (data[0] & 8) != 0};
   const std::uint64_t bound = 64 * 1024 + 200 * (programDirectory.size() + 300) + 330 * std::uint64_t{size};
 
   cap::fuzz::runTwice(size, bound, detailed, [&](const cap::Report& report) {
@@ -52,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> file(data + 1, data + size);
     cap::MutableBytes bytes(file.data(), file.size());
     if (noDescriptor) {
-      cap::printMessage(report, definitions, nullptr, bytes);
+      cap::printMessage(report, definitions, nullptr, bytes, show);
     } else {
       cap::CaptureParts parts = cap::splitCapture(bytes);
-      cap::printMessage(report, definitions, &parts.md, parts.body);
+      cap::printMessage(report, definitions, &parts.md, parts.body, show);
     }
   });
   return 0;

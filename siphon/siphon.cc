@@ -90,7 +90,12 @@ constexpr LetterOption kLetters[] = {
     {'c', true}, {'d', false}, {'f', false}, {'m', true}, {'o', true}, {'n', true},
     {'t', true}, {'x', false}, {'b', false}, {'i', true}, {'r', true},
 };
-constexpr LongOption kLongOptions[] = {kHelpOption, kVersionOption};
+constexpr LongOption kLongOptions[] = {
+    {"body", OptionValue::None, "", "With -f: after each report, the body behind its MQ headers as text"},
+    {"hex", OptionValue::None, "", "With -f: after each report, the whole body as a hex dump"},
+    kHelpOption,
+    kVersionOption,
+};
 
 constexpr MQLONG kGetOpenOptions = MQOO_INPUT_AS_Q_DEF | MQOO_FAIL_IF_QUIESCING;  // 8193
 constexpr MQLONG kBrowseOpenOptions = MQOO_BROWSE | MQOO_FAIL_IF_QUIESCING;       // 8200
@@ -325,7 +330,7 @@ bool Drain::printReport(MutableBytes body) {
   }
   if (!file) {
     // Standard output (also when the report file cannot be opened).
-    printMessage(report_, definitions_, md, body);
+    printMessage(report_, definitions_, md, body, {o_.bodyText, o_.hex});
     io_.console.flush();
     if (!io_.console.ok()) {
       failBatch("standard output", "the report could not be written");
@@ -337,7 +342,7 @@ bool Drain::printReport(MutableBytes body) {
   Report toFile(sink, io_.console, io_.error);
   toFile.detailed = report_.detailed;
   toFile.deliveryLayout = report_.deliveryLayout;
-  printMessage(toFile, definitions_, md, body);
+  printMessage(toFile, definitions_, md, body, {o_.bodyText, o_.hex});
   sink.writeHeld();
   std::string why = platform::flushStream(file, true).text();
   if (!sink.ok() && why.empty()) why = "a write failed";
@@ -405,6 +410,7 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
     return SiphonParse::Refused;
   };
   o.queue = args[0];
+  std::string firstDisplay;  // the first of --body and --hex, for a refusal without -f
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.empty() || a[0] != '-') {
@@ -416,7 +422,12 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
     if (isLongOption(a)) {
       const LongOptionRead read = readLongOption(kLongOptions, args, i);
       if (read.outcome != LongOptionRead::Ok) return refuse(refusalOf(read, a));
-      continue;  // --help and --version are answered before the scan
+      // --help and --version are answered before the scan.
+      const std::string_view name = read.option->name;
+      if (name == "body") o.bodyText = true;
+      if (name == "hex") o.hex = true;
+      if ((name == "body" || name == "hex") && firstDisplay.empty()) firstDisplay = a;
+      continue;
     }
     if (std::optional<Refusal> refused = refuseLetterOption(kLetters, kLongOptions, a)) return refuse(*refused);
     OptionArgument option = readOption(a);
@@ -468,6 +479,9 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
         break;  // only the letters served come here
     }
   }
+  // A display of the body belongs to a report: without -f the messages
+  // would be taken and the option would show nothing.
+  if (!o.format && !firstDisplay.empty()) return refuse({firstDisplay + " needs -f (a formatted report)\n", ""});
   return SiphonParse::Ok;
 }
 

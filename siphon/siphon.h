@@ -33,6 +33,8 @@ struct SiphonOptions {
   bool descriptor = true;                 // -x switches it off
   bool detailed = false;                  // -d
   bool browse = false;                    // -b
+  bool bodyText = false;                  // --body, with -f
+  bool hex = false;                       // --hex, with -f
   // -i and -r: only the messages with this MsgId or CorrelId.
   std::optional<std::array<std::uint8_t, 24>> msgId;
   std::optional<std::array<std::uint8_t, 24>> correlId;
@@ -60,8 +62,9 @@ enum class SiphonParse {
 // MQMD dump shows it) or x... (what a shell leaves of x'...' unquoted).
 // Refused before anything is done: a letter siphon does not serve, a long
 // option it does not know, one typed with one dash ("-dry-run", "-help"),
-// and a -c value that is not a whole number. --help and --version answer
-// wherever they stand.
+// a -c value that is not a whole number, and --hex or --body without -f
+// (they add to the report, and without one the messages would be taken).
+// --help and --version answer wherever they stand.
 SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOptions& options);
 
 // Unit-of-work bounds: a batch is committed after this many messages or

@@ -263,6 +263,31 @@ TEST_P(SiphonProgram, AReportFileThatCannotBeOpenedIsNamed) {
   EXPECT_EQ(r.err, "Unable to open " + report + ": No such file or directory\n");
 }
 
+// --body and --hex behind the report of a message whose MQRFH was written
+// on a big-endian machine: the report reads its words reversed, the dump
+// shows them as they arrived; on standard output or in the report file.
+TEST_P(SiphonProgram, ReportWithBodyAndHexDump) {
+  std::string rfh("RFH \0\0\0\2\0\0\0\x24\0\0\x01\x11\0\0\x04\xb8MQSTR   \0\0\0\0\0\0\x04\xb8", 36);
+  const std::string dump =
+      "00000000  52 46 48 20 00 00 00 02  00 00 00 24 00 00 01 11  |RFH .......$....|\n"
+      "00000010  00 00 04 b8 4d 51 53 54  52 20 20 20 00 00 00 00  |....MQSTR   ....|\n"
+      "00000020  00 00 04 b8 48 69" +
+      std::string(33, ' ') +
+      "|....Hi|\n"
+      "00000026\n";
+  const std::string report = "Unknown Message Type:  'Hi'\nHi\n" + dump;
+  put(rfh + "Hi");
+  put(rfh + "Hi");
+  RunResult r = siphon({"Q1", "-f", "--body", "--hex"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, head("Target dir (null)\n") + report + "1 Messages pulled from queue.\n");
+  r = siphon({"Q1", "--hex", "-f", "-o", "REPORT.TXT"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, head("Target file REPORT.TXT\n") + "1 Messages pulled from queue.\n");
+  EXPECT_EQ(readFile(work / "REPORT.TXT"), "Unknown Message Type:  'Hi'\n" + dump);
+  EXPECT_EQ(depth(), 0u);
+}
+
 // MQ's largest message is drained whole; a file whose body is one byte
 // longer is no message and stays where it is.
 TEST_P(SiphonProgram, TheLongestMessageIsDrainedWhole) {

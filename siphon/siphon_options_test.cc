@@ -20,6 +20,28 @@ struct OptionCase {
   bool format, descriptor, detailed, browse;
 };
 
+// --body and --hex go with -f, before or behind it.
+TEST(SiphonOptions, BodyDisplaysWithAFormattedReport) {
+  using V = std::vector<std::string>;
+  struct Case {
+    V args;
+    bool bodyText, hex;
+  } cases[] = {
+      {V{"Q1", "-f"}, false, false},
+      {V{"Q1", "--hex", "-f"}, false, true},
+      {V{"Q1", "-f", "--body"}, true, false},
+      {V{"Q1", "--body", "-f", "-d", "--hex", "-c:0"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    SiphonOptions o;
+    ASSERT_EQ(parseSiphonArguments(c.args, o), SiphonParse::Ok);
+    EXPECT_TRUE(o.format);
+    EXPECT_EQ(o.bodyText, c.bodyText);
+    EXPECT_EQ(o.hex, c.hex);
+  }
+}
+
 // The option scan: "-" only, value behind the letter or a colon, the
 // next-argument rule for -c, -m, -o and -n, -t exactly as given.
 TEST(SiphonOptions, ScanTable) {
@@ -112,6 +134,11 @@ TEST(SiphonOptions, RefusalTable) {
       {V{"Q1", "-cx"},                  "Invalid count x\n",               false},
       {V{"Q1", "-c 42"},                "Invalid count  42\n",             false},
       {V{"Q1", "-c:99999999999999999999"}, "Invalid count 99999999999999999999\n", false},
+      {V{"Q1", "--hex"},                "--hex needs -f (a formatted report)\n",  false},
+      {V{"Q1", "T", "--body", "--hex"}, "--body needs -f (a formatted report)\n", false},
+      {V{"Q1", "-o", "A.CAP", "--hex"}, "--hex needs -f (a formatted report)\n",  false},
+      {V{"Q1", "-hex"},                 "Unknown option -hex\n",          true},
+      {V{"Q1", "-body"},                "Unknown option -body\n",         true},
       // clang-format on
   };
   for (const Case& c : cases) {

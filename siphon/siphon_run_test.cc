@@ -145,6 +145,8 @@ TEST_F(SiphonRun, HelpAndVersionAnswerWithoutAnyCall) {
   fill(1);
   EXPECT_EQ(run({"--help"}), 0);
   EXPECT_EQ(console.text, kBanner + kSyntax +
+                              "         --body     With -f: after each report, the body behind its MQ headers as text\n"
+                              "         --hex      With -f: after each report, the whole body as a hex dump\n"
                               "         --help     Write this text and end\n"
                               "         --version  Write the program's version and end\n");
   console.text.clear();
