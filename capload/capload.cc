@@ -3,6 +3,7 @@
 // them onto the queue.
 #include "capload/capload.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "base/long_options.h"
 #include "capture/capture_file.h"
 #include "mqi/session.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/patterns.h"
 #include "platform/signals.h"
@@ -38,7 +40,21 @@ constexpr const char* kUsage[] = {
 // The letters capload serves, and whether a value follows each; every
 // other letter is refused.
 constexpr LetterOption kLetters[] = {{'m', true}, {'a', false}};
-constexpr LongOption kLongOptions[] = {kHelpOption, kVersionOption};
+constexpr LongOption kPaceOption{"pace", OptionValue::Required, "original",
+                                 "Wait between puts as the files' put times were spaced"};
+constexpr LongOption kMaxWaitOption{"max-wait", OptionValue::Required, "AGE",
+                                    "The longest wait of --pace (90s, 15m, 2h, 7d; 10s when not given)"};
+constexpr LongOption kRateOption{"rate", OptionValue::Required, "N", "Put at most N messages a second"};
+constexpr LongOption kLongOptions[] = {kPaceOption, kMaxWaitOption, kRateOption, kHelpOption, kVersionOption};
+
+// A paced run's waits are slept in slices this long, with a look at the
+// signal flag between them.
+constexpr std::int64_t kWaitSliceMicroseconds = 100000;
+constexpr std::int64_t kMicrosecondsPerHundredth = 10000;
+constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+// The longest --max-wait taken (about 31,700 years): its microseconds fit
+// the clock's numbers with room to spare.
+constexpr std::int64_t kLongestAgeSeconds = 1000000000000;
 
 constexpr MQLONG kOpenOptions = MQOO_OUTPUT | MQOO_FAIL_IF_QUIESCING;  // 8208
 
@@ -114,11 +130,88 @@ struct LoadedFile {
   platform::FileData data;
 };
 
+// The clock of the program.
+class PlatformClock final : public PaceClock {
+ public:
+  std::int64_t nowMicroseconds() override { return platform::steadyMicroseconds(); }
+  void sleepMicroseconds(std::int64_t us) override { platform::sleepMicroseconds(us); }
+};
+
+bool allDigits(ByteView v) {
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (v.at(i) < '0' || v.at(i) > '9') return false;
+  return true;
+}
+
+// PutDate and PutTime in hundredths of a second since 1970 (UTC); none
+// unless both are all digits and name a time that exists.
+std::optional<std::int64_t> putTimeHundredths(const Mqmd& md) {
+  if (!allDigits(mdBytes(md, md::PutDate)) || !allDigits(mdBytes(md, md::PutTime))) return std::nullopt;
+  const std::optional<CalendarTime> t = putTimeOf(md);
+  // The last two digits of PutTime are hundredths; isValidCalendarTime
+  // takes them where it takes milliseconds, and 0-99 is within its bound.
+  if (!t || !isValidCalendarTime(*t) || t->millisecond > 99) return std::nullopt;
+  return secondsSinceEpoch(*t) * 100 + t->millisecond;
+}
+
+// --max-wait's value: a whole number of seconds alone or with "s", or of
+// minutes, hours or days with "m", "h" or "d".
+std::optional<std::int64_t> readAgeSeconds(const std::string& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || text.size() - digits > 1) return std::nullopt;
+  std::int64_t unit = 1;
+  if (digits < text.size()) {
+    switch (text[digits]) {
+      case 's':
+        break;
+      case 'm':
+        unit = 60;
+        break;
+      case 'h':
+        unit = 3600;
+        break;
+      case 'd':
+        unit = 86400;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  std::int64_t number = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    number = number * 10 + (text[i] - '0');
+    if (number > kLongestAgeSeconds) return std::nullopt;
+  }
+  if (number > kLongestAgeSeconds / unit) return std::nullopt;
+  return number * unit;
+}
+
+// The time to leave between the put of a file and the next one's: with
+// --pace=original the gap between their put times (0 when it is negative
+// or either is no date), at most --max-wait; with --rate=N a second's Nth
+// part, rounded up to a whole microsecond; with both the longer.
+std::int64_t paceMicroseconds(const CaploadOptions& o, std::optional<std::int64_t> previous,
+                              std::optional<std::int64_t> next) {
+  std::int64_t wait = 0;
+  if (o.paceOriginal && previous && next && *next > *previous) {
+    const std::int64_t longest = o.maxWaitSeconds * kMicrosecondsPerSecond;
+    const std::int64_t hundredths = *next - *previous;
+    wait = hundredths >= longest / kMicrosecondsPerHundredth ? longest : hundredths * kMicrosecondsPerHundredth;
+  }
+  if (o.rate > 0) wait = std::max(wait, (kMicrosecondsPerSecond + o.rate - 1) / o.rate);
+  return wait;
+}
+
 // One run of capload after its command line is read.
 class Load {
  public:
-  Load(const CaploadOptions& o, const mqi::MqApiSource& api, CaploadIo io, PutBatchLimits limits)
-      : o_(o), session_(api, {io.console, io.error}, o.queueManager, o.queue), io_(io), limits_(limits) {}
+  Load(const CaploadOptions& o, const mqi::MqApiSource& api, CaploadIo io, PutBatchLimits limits, PaceClock& clock)
+      : o_(o),
+        session_(api, {io.console, io.error}, o.queueManager, o.queue),
+        io_(io),
+        limits_(limits),
+        clock_(clock) {}
 
   int run();
 
@@ -130,15 +223,26 @@ class Load {
   bool readBatch(std::vector<LoadedFile>& batch);
   // Puts a batch and commits it; false when a put or the commit failed.
   bool putBatch(const std::vector<LoadedFile>& batch);
+  // Commits the `put` messages of the unit in hand; false when that failed.
+  bool commit(long put);
+  bool paced() const { return o_.paceOriginal || o_.rate > 0; }
+  // Sleeps until the clock reaches `due`; false when a signal came first.
+  bool waitUntil(std::int64_t due);
 
   const CaploadOptions& o_;
   mqi::QueueSession session_;
   CaploadIo io_;
   PutBatchLimits limits_;
+  PaceClock& clock_;
 
   std::vector<FileToPut> paths_;
   std::size_t next_ = 0;  // the next path to read
   long committed_ = 0;
+  // Paced: whether a message was put, when (by clock_), and the put time
+  // of its file.
+  bool anyPut_ = false;
+  std::int64_t lastPutAt_ = 0;
+  std::optional<std::int64_t> lastPutTime_;
 };
 
 int Load::run() {
@@ -190,10 +294,25 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
   MQPMO pmo = mqi::defaultPmo();
   const MQLONG putOptions =
       MQPMO_SYNCPOINT | MQPMO_FAIL_IF_QUIESCING | (o_.allContext ? MQPMO_SET_ALL_CONTEXT : MQPMO_DEFAULT_CONTEXT);
-  long put = 0;
+  long put = 0;  // the messages of the unit in hand
   for (const LoadedFile& file : batch) {
     if (platform::terminationSignal() != 0) break;
     MessageToPut m = messageFromCapture(MutableBytes(file.data.bytes.get(), file.data.size), o_.allContext);
+    if (paced()) {
+      if (anyPut_) {
+        const std::int64_t due = lastPutAt_ + paceMicroseconds(o_, lastPutTime_, m.putTime);
+        if (clock_.nowMicroseconds() < due) {
+          // No unit of work spans a wait: what is put so far is committed
+          // first, so that another program sees it now.
+          if (put > 0 && !commit(put)) return false;
+          put = 0;
+          if (!waitUntil(due)) break;
+        }
+      }
+      anyPut_ = true;
+      lastPutAt_ = clock_.nowMicroseconds();
+      lastPutTime_ = m.putTime;
+    }
     pmo.Options = putOptions;
     const mqi::CallResult r = session_.put(m.md.data(), pmo, static_cast<MQLONG>(m.body.size()), m.body.chars().data());
     if (r.reason != MQRC_NONE) session_.reportReason("MQPUT", r.reason);
@@ -206,15 +325,27 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
     line(file.path + "\n");
     ++put;
   }
-  if (put == 0) return true;
+  return put == 0 || commit(put);
+}
+
+bool Load::commit(long put) {
   if (!session_.commit()) {
-    // Whatever of the batch a failed commit left open is backed out, so
+    // Whatever of the unit a failed commit left open is backed out, so
     // that the disconnect cannot commit messages the count leaves out.
     session_.backOut();
     return false;
   }
   committed_ += put;
   return true;
+}
+
+bool Load::waitUntil(std::int64_t due) {
+  for (;;) {
+    if (platform::terminationSignal() != 0) return false;
+    const std::int64_t left = due - clock_.nowMicroseconds();
+    if (left <= 0) return true;
+    clock_.sleepMicroseconds(std::min(left, kWaitSliceMicroseconds));
+  }
 }
 
 }  // namespace
@@ -233,6 +364,9 @@ CaploadParse parseCaploadArguments(const std::vector<std::string>& args, Capload
     o.refusal = std::move(refusal);
     return CaploadParse::Refused;
   };
+  auto invalid = [&refuse](const LongOption& option, const std::string& value, const char* hint) {
+    return refuse({"Invalid value \"" + value + "\" for --" + std::string(option.name) + "\n", hint});
+  };
   o.queue = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -243,7 +377,24 @@ CaploadParse parseCaploadArguments(const std::vector<std::string>& args, Capload
     if (isLongOption(a)) {
       const LongOptionRead read = readLongOption(kLongOptions, args, i);
       if (read.outcome != LongOptionRead::Ok) return refuse(refusalOf(read, a));
-      continue;  // --help and --version are answered before the scan
+      // --help and --version are answered before the scan.
+      const std::string value = read.value.value_or("");
+      if (read.option->name == kPaceOption.name) {
+        if (value != "original") return invalid(kPaceOption, value, "write it as --pace=original\n");
+        o.paceOriginal = true;
+      } else if (read.option->name == kMaxWaitOption.name) {
+        const std::optional<std::int64_t> seconds = readAgeSeconds(value);
+        if (!seconds)
+          return invalid(kMaxWaitOption, value,
+                         "write it as a whole number with s, m, h or d (90s, 15m, 2h, 7d), or of seconds alone\n");
+        o.maxWaitSeconds = *seconds;
+      } else if (read.option->name == kRateOption.name) {
+        long rate = 0;
+        if (!readWholeNumber(value, rate) || rate < 1)
+          return invalid(kRateOption, value, "write it as a whole number of messages a second, 1 or more\n");
+        o.rate = rate;
+      }
+      continue;
     }
     if (std::optional<Refusal> refused = refuseLetterOption(kLetters, kLongOptions, a)) return refuse(*refused);
     OptionArgument option = readOption(a);
@@ -273,10 +424,12 @@ MessageToPut messageFromCapture(MutableBytes file, bool allContext) {
   if (allContext)
     for (const MdField* f : kContextFields) copyField(m.md, parts.md, *f);
   m.body = parts.body.view();
+  if (parts.hasDescriptor) m.putTime = putTimeHundredths(parts.md);
   return m;
 }
 
-int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api, CaploadIo io, PutBatchLimits limits) {
+int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api, CaploadIo io, PutBatchLimits limits,
+               PaceClock* clock) {
   io.console.write(kBanner);
   CaploadOptions options;
   switch (parseCaploadArguments(args, options)) {
@@ -295,7 +448,8 @@ int runCapload(const std::vector<std::string>& args, const mqi::MqApiSource& api
     case CaploadParse::Ok:
       break;
   }
-  Load load(options, api, io, limits);
+  PlatformClock platformClock;
+  Load load(options, api, io, limits, clock ? *clock : platformClock);
   const int code = load.run();
   // A run that a signal ended says so, whatever else happened.
   if (int caught = platform::terminationSignal()) return kExitSignalBase + caught;

@@ -26,6 +26,19 @@ void sleepMilliseconds(int ms) {
   }
 }
 
+std::int64_t steadyMicroseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void sleepMicroseconds(std::int64_t us) {
+  if (us <= 0) return;
+  timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
 UtcNow utcNow() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -13,6 +13,11 @@ std::int64_t wallClockNanoseconds();
 // A clock that never steps, in milliseconds.
 std::int64_t steadyMilliseconds();
 void sleepMilliseconds(int ms);
+// The same clock in microseconds, and a sleep of that many (none for 0 or
+// less). A sleep is not cut short by a signal the program catches: a
+// caller that must notice one sleeps in slices.
+std::int64_t steadyMicroseconds();
+void sleepMicroseconds(std::int64_t us);
 
 // The current UTC date and time.
 struct UtcNow {
