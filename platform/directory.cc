@@ -13,32 +13,11 @@
 
 namespace cap::platform {
 
-Directory::Directory(Directory&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
-
-Directory& Directory::operator=(Directory&& o) noexcept {
-  if (this != &o) {
-    close().ignore();
-    fd_ = o.fd_;
-    path_ = std::move(o.path_);
-    o.fd_ = -1;
-  }
-  return *this;
-}
-
-Directory::~Directory() { close().ignore(); }
-
-Status Directory::close() {
-  if (fd_ < 0) return Status();
-  int rc = ::close(fd_);
-  fd_ = -1;
-  return rc == 0 ? Status() : Status::fromErrno();
-}
-
 Status openDirectory(const std::string& path, Directory& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Status::fromErrno();
   Directory d;
-  d.fd_ = fd;
+  d.handle_ = FileHandle(fd);
   d.path_ = path;
   out = std::move(d);
   return Status();
@@ -59,7 +38,7 @@ Status openDirectoryAt(const Directory& parent, const std::string& name, Links l
     return why;
   }
   Directory d;
-  d.fd_ = fd;
+  d.handle_ = FileHandle(fd);
   d.path_ = parent.pathOf(name);
   out = std::move(d);
   return Status();

@@ -19,24 +19,17 @@ namespace cap::platform {
 // A directory held open, closed with the object.
 class Directory {
  public:
-  Directory() = default;
-  Directory(Directory&& o) noexcept;
-  Directory& operator=(Directory&& o) noexcept;
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  ~Directory();
-
-  bool valid() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool valid() const { return handle_.valid(); }
+  int fd() const { return handle_.fd(); }
   // The path it was opened by, for messages.
   const std::string& path() const { return path_; }
   std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
-  Status close();
+  Status close() { return handle_.close(); }
 
  private:
   friend Status openDirectory(const std::string& path, Directory& out);
   friend Status openDirectoryAt(const Directory& parent, const std::string& name, Links links, Directory& out);
-  int fd_ = -1;
+  FileHandle handle_;  // the directory's descriptor
   std::string path_;
 };
 
