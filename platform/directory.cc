@@ -67,12 +67,7 @@ Status openFileAt(const Directory& dir, const std::string& name, Access access, 
   int fd = ::openat(dir.fd(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return Status::error(errno == EISDIR ? EINVAL : (errno != 0 ? errno : EIO));
   if (flags & O_CREAT) durableStep("create", dir.path(), name);
-  FileHandle file(fd);
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Status::fromErrno();
-  if (!S_ISREG(st.st_mode)) return Status::error(EINVAL);
-  out = std::move(file);
-  return Status();
+  return keepRegularFile(fd, out);
 }
 
 Status createFileAt(const Directory& dir, const std::string& name, int mode, FileHandle& out) {

@@ -15,6 +15,16 @@
 #include "platform/crash_points.h"
 
 namespace cap::platform {
+
+Status keepRegularFile(int fd, FileHandle& out) {
+  FileHandle file(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return Status::fromErrno();
+  if (!S_ISREG(st.st_mode)) return Status::error(EINVAL);
+  out = std::move(file);
+  return Status();
+}
+
 namespace {
 
 // Opens with the common flags and keeps the handle only for a regular
@@ -25,12 +35,7 @@ Status openChecked(const std::string& path, int flags, FileHandle& out) {
   int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return Status::fromErrno();
   if (flags & O_CREAT) durableStep("create", path.c_str());
-  FileHandle file(fd);
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Status::fromErrno();
-  if (!S_ISREG(st.st_mode)) return Status::error(EINVAL);
-  out = std::move(file);
-  return Status();
+  return keepRegularFile(fd, out);
 }
 
 // The kind of a directory entry: from the listing when it tells, else

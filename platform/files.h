@@ -35,6 +35,10 @@ class FileHandle {
   int fd_ = -1;
 };
 
+// Takes `fd` over and keeps it in `out` only when it is a regular file:
+// another kind (a folder, a FIFO, a device) is closed and refused (EINVAL).
+Status keepRegularFile(int fd, FileHandle& out);
+
 // Opening. A symbolic link is never followed and only a regular file is
 // used (another kind of file is refused with EINVAL, a FIFO without
 // blocking); the handle is not inherited by programs the process starts.
