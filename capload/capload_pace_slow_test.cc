@@ -54,16 +54,7 @@ class CaploadPace : public ::testing::Test {
     o.args = std::move(args);
     o.env = {"SIPHON_QM_ROOT=" + root.string(), "TZ=UTC"};
     o.outputFile = output.string();
-    o.inChild = [] {
-      // The handler's signals as a shell hands them to a program it starts.
-      sigset_t set;
-      sigemptyset(&set);
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-        signal(s, SIG_DFL);
-        sigaddset(&set, s);
-      }
-      sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    };
+    o.inChild = [] { testing::resetTerminationSignals(); };
     return testing::startProgram(o);
   }
 

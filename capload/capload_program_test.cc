@@ -479,15 +479,7 @@ TEST_P(CaploadProgram, ASignalCommitsExactlyThePrintedFiles) {
     SCOPED_TRACE(sent);
     fs::remove_all(root / "QM1");
     fs::create_directories(queueDir());
-    testing::RunOptions o = options({"Q1", (files / "m*.CAP").string()}, [] {
-      sigset_t set;
-      sigemptyset(&set);
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-        signal(s, SIG_DFL);
-        sigaddset(&set, s);
-      }
-      sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    });
+    testing::RunOptions o = options({"Q1", (files / "m*.CAP").string()}, [] { testing::resetTerminationSignals(); });
     o.outputFile = (temp.path() / "output").string();
     pid_t pid = testing::startProgram(o);
     ASSERT_GT(pid, 0);

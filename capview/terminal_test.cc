@@ -47,15 +47,13 @@ class CapviewOnATerminal : public ::testing::Test {
 
 TEST_F(CapviewOnATerminal, NoControlOfAMessageReachesTheScreenInAnyReport) {
   testing::writeFile(dir / "dead.CAP", testing::hostileDeadLetter());
-  const std::string deadLetterLine =
-      "Dead-letter reason 2085 MQRC_UNKNOWN_OBJECT_NAME: destination queue ?]0;title??[2J at queue manager QM1\n";
   struct Locale {
     const char* lang;
     bool utf8;
     std::string body;  // the unknown body as the report shows it
   } locales[] = {
-      {"C.UTF-8", true, "Order ??2J ?1m ?q \xc3\x84 \xc3\x9f \xe2\x82\xac"},
-      {"C", false, "Order \xc2?2J ?1m ?q \xc3? \xc3? \xe2?\xac"},
+      {"C.UTF-8", true, testing::hostileBodyShown(true)},
+      {"C", false, testing::hostileBodyShown(false)},
   };
   for (const Locale& l : locales) {
     for (const char* mode : {"", "-d", "-s"}) {
@@ -66,7 +64,7 @@ TEST_F(CapviewOnATerminal, NoControlOfAMessageReachesTheScreenInAnyReport) {
       RunResult piped = throughPipes(args, l.lang);
       EXPECT_EQ(shown.exitCode, 0);
       EXPECT_EQ(testing::firstControl(shown.out, l.utf8), "");
-      EXPECT_NE(shown.out.find(deadLetterLine), std::string::npos) << shown.out;
+      EXPECT_NE(shown.out.find(testing::kHostileDeadLetterLineShown), std::string::npos) << shown.out;
       // The summary shows the body on a line under its heading.
       const std::string unknown = std::string(mode) == "-s" ? "Unknown Message Type:\n" + l.body + "\n"
                                                             : "Unknown Message Type:  '" + l.body + "'\n";

@@ -693,15 +693,7 @@ pid_t startSiphon(const std::vector<std::string>& args, const std::vector<std::s
   o.args = args;
   o.env = env;
   o.outputFile = output.string();
-  o.inChild = [ignored] {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-      signal(s, s == ignored ? SIG_IGN : SIG_DFL);
-      sigaddset(&set, s);
-    }
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  };
+  o.inChild = [ignored] { testing::resetTerminationSignals(ignored); };
   return testing::startProgram(o);
 }
 

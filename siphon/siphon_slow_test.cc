@@ -58,16 +58,7 @@ TEST(SiphonSignals, SigtermDuringALongDrainLeavesEachMessageExactlyOnce) {
   o.args = {"Q1", target.string()};
   o.env = {"SIPHON_QM_ROOT=" + root.string()};
   o.outputFile = (temp.path() / "output").string();
-  o.inChild = [] {
-    // At their default action, whatever this process does with them.
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-      signal(s, SIG_DFL);
-      sigaddset(&set, s);
-    }
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  };
+  o.inChild = [] { testing::resetTerminationSignals(); };
   pid_t pid = testing::startProgram(o);
   ASSERT_GT(pid, 0);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);

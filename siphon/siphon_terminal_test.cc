@@ -56,8 +56,8 @@ TEST_F(SiphonOnATerminal, NoControlOfAMessageReachesTheScreen) {
     bool utf8;
     std::string body;  // the unknown body as the report shows it
   } locales[] = {
-      {"C.UTF-8", true, "Order ??2J ?1m ?q \xc3\x84 \xc3\x9f \xe2\x82\xac"},
-      {"POSIX", false, "Order \xc2?2J ?1m ?q \xc3? \xc3? \xe2?\xac"},
+      {"C.UTF-8", true, testing::hostileBodyShown(true)},
+      {"POSIX", false, testing::hostileBodyShown(false)},
   };
   for (const Locale& l : locales) {
     for (const char* detail : {"", "-d"}) {
@@ -69,10 +69,7 @@ TEST_F(SiphonOnATerminal, NoControlOfAMessageReachesTheScreen) {
       RunResult piped = testing::runProgram(options(args, l.lang));
       EXPECT_EQ(shown.exitCode, 0) << shown.out;
       EXPECT_EQ(testing::firstControl(shown.out, l.utf8), "");
-      EXPECT_NE(shown.out.find("Dead-letter reason 2085 MQRC_UNKNOWN_OBJECT_NAME: destination queue ?]0;title??[2J "
-                               "at queue manager QM1\n"),
-                std::string::npos)
-          << shown.out;
+      EXPECT_NE(shown.out.find(testing::kHostileDeadLetterLineShown), std::string::npos) << shown.out;
       EXPECT_NE(shown.out.find("Unknown Message Type:  '" + l.body + "'\n"), std::string::npos) << shown.out;
       EXPECT_NE(shown.out.find("1 Messages pulled from queue.\n"), std::string::npos) << shown.out;
       EXPECT_EQ(shown.out.size(), piped.out.size() + piped.err.size());

@@ -100,6 +100,16 @@ void collect(const RunOptions& o, pid_t pid, int outFd, int errFd, RunResult& r)
 
 }  // namespace
 
+void resetTerminationSignals(int ignored) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    signal(s, s == ignored ? SIG_IGN : SIG_DFL);
+    sigaddset(&set, s);
+  }
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 pid_t startProgram(const RunOptions& o) {
   Exec x;
   prepare(o, x);

@@ -13,6 +13,12 @@
 
 namespace cap::testing {
 
+// For RunOptions::inChild: SIGINT, SIGTERM and SIGHUP at their default
+// action and unblocked, as a shell hands them to a program it starts,
+// whatever this process does with them; the signal `ignored` (0: none) is
+// set to be ignored instead.
+void resetTerminationSignals(int ignored = 0);
+
 struct RunOptions {
   std::string program;            // path of the executable
   std::vector<std::string> args;  // without the program name

@@ -43,6 +43,14 @@ inline std::string hostileDeadLetter() {
   return bytes;
 }
 
+// How a terminal shows hostileDeadLetter(): its dead-letter line, and its
+// body in a UTF-8 locale and in another one, every control as "?".
+inline const std::string kHostileDeadLetterLineShown =
+    "Dead-letter reason 2085 MQRC_UNKNOWN_OBJECT_NAME: destination queue ?]0;title??[2J at queue manager QM1\n";
+inline std::string hostileBodyShown(bool utf8) {
+  return utf8 ? "Order ??2J ?1m ?q \xc3\x84 \xc3\x9f \xe2\x82\xac" : "Order \xc2?2J ?1m ?q \xc3? \xc3? \xe2?\xac";
+}
+
 // The first control a terminal would obey in `shown`, or "" when there is
 // none: a C0 control other than TAB and LF, DEL, and a C1 control (in a
 // UTF-8 locale U+0080-U+009F or a byte 0x80-0x9F outside a well-formed
