@@ -129,6 +129,7 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   if (!s.ok()) {
     // A name of the wrong kind among the lock files: the connection ends
     // before it began.
+    // A lock file left behind is unlocked: the next connection prunes it.
     fs::removeFileAt(c->owners, c->owner).ignore();
     return failed(MQRC_Q_MGR_NOT_AVAILABLE);
   }

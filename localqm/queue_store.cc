@@ -23,6 +23,21 @@
 // answers 2101 before its first step; MQCONN answers 2059 and removes its
 // new lock file again.
 //
+// MQCONN (QMGR/.owners made first when missing: empty, it is nothing to
+// recover)
+//   1 create .owners/.OWNER, lock it  kill: an unlocked hidden name; the
+//                                    next connection prunes it
+//   2 rename it to .owners/OWNER   the connection is alive while locked
+//   (.owners/.recovery, the recoverers' lock, is made by the first
+//   recovery when missing.) Nothing in these is data: a power cut that loses them loses only locks
+//   of processes the cut ended.
+//
+// Renames that must not replace a name use RENAME_NOREPLACE; a file
+// system without it gets a link and an unlink in its place. Killed
+// between the two, a put file is in W and Q at once (recovery only
+// unlinks it from W, see below), and a claim or a give-back likewise:
+// the message is then delivered twice, never lost.
+//
 // MQPUT outside syncpoint (Q/.seq and W made first when missing: empty,
 // they are nothing to recover)
 //   1 create W/.pN                 kill: a hidden file in W; recovery

@@ -81,6 +81,8 @@ Status createLockedTemporary(const std::string& dir, const std::string& base, Fi
     while (flock(file.fd(), LOCK_EX) != 0) {
       if (errno == EINTR) continue;
       s = Status::fromErrno();
+      // A temporary left unlocked is what removeAbandonedTemporaries
+      // takes away at the next run.
       removeFile(candidate).ignore();
       return s;
     }
@@ -241,20 +243,11 @@ Status removeAbandonedTemporaries(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Status::fromErrno();
   FileHandle folder(fd);
+  std::vector<DirEntry> entries;
+  if (Status listed = listDirectoryDescriptor(folder.fd(), entries); !listed.ok()) return listed;
   std::vector<std::string> names;
-  {
-    int listFd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return Status::fromErrno();
-    DIR* d = fdopendir(listFd);
-    if (!d) {
-      Status why = Status::fromErrno();
-      ::close(listFd);
-      return why;
-    }
-    while (dirent* e = readdir(d))
-      if (isTemporaryName(e->d_name)) names.emplace_back(e->d_name);
-    closedir(d);
-  }
+  for (const DirEntry& e : entries)
+    if (isTemporaryName(e.name.c_str())) names.push_back(e.name);
   for (const std::string& name : names) {
     // Looked at before it is opened, so that nothing but a regular file
     // (never a device or a FIFO) is opened, and never through a link.

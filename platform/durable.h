@@ -45,7 +45,9 @@ Status writeNewFile(const std::string& path, std::initializer_list<ByteView> par
 // in the same directory: written without a name where the file system
 // allows it, stamped and synced, then linked under a hidden temporary
 // name beside `path`, renamed over `path`, closed, and the directory
-// synced; a failure leaves an existing `path` as it was. The temporary
+// synced; a failure up to the rename leaves an existing `path` as it
+// was (one after it, closing or the directory's sync, is reported while
+// the new file already stands at `path`). The temporary
 // file is locked (flock) from before it has a name until it is renamed,
 // so that removeAbandonedTemporaries never takes it from a live writer;
 // where the file system has no unnamed files it is created under its

@@ -526,6 +526,8 @@ int prepareTarget(const SiphonOptions& o, Sink& error) {
   }
   // A named file written where it stands (a device, a FIFO) makes no
   // temporary file.
+  // Clearing what killed runs left is housekeeping: a folder that cannot
+  // be listed was found writable just now, and the run goes on.
   if (!o.outputFile || checked != named) platform::removeAbandonedTemporaries(checked).ignore();
   return 0;
 }
