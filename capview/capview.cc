@@ -8,6 +8,8 @@
 
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
+#include "dispatch/message_json.h"
+#include "dispatch/queue_stats.h"
 #include "dispatch/summary.h"
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
@@ -32,6 +34,8 @@ constexpr const char* kUsage[] = {
 constexpr LongOption kLongOptions[] = {
     {"body", OptionValue::None, "", "After each report, the body behind its MQ headers as text"},
     {"hex", OptionValue::None, "", "After each report, the whole body as a hex dump"},
+    {"json", OptionValue::None, "", "One line of JSON per message (JSON Lines) in place of the reports"},
+    {"stats", OptionValue::None, "", "One report of counts and histograms over all messages in place of the reports"},
     kHelpOption,
     kVersionOption,
 };
@@ -52,9 +56,17 @@ void printEnvironmentList(Sink& console, const std::string& atArgument) {
   }
 }
 
-// Loads one capture file and hands it to one of the two reports.
-void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std::string& path, bool summary,
-                       BodyDisplay show) {
+// What each capture file is handed to.
+struct Output {
+  bool summary = false;
+  BodyDisplay show;
+  bool json = false;
+  QueueStats* stats = nullptr;  // --stats
+};
+
+// Loads one capture file and hands it to one of the two reports, the JSON
+// line or the statistics.
+void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std::string& path, const Output& output) {
   r.console().write("Processing " + path + "\n");
   platform::FileData file = platform::readWholeFile(path);
   if (file.status == platform::FileData::CannotOpen) {
@@ -70,22 +82,30 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
     return;
   }
   CaptureParts capture = splitCapture(MutableBytes(file.bytes.get(), file.size));
-  if (summary)
+  const Mqmd* md = capture.hasDescriptor ? &capture.md : nullptr;
+  if (output.stats) {
+    output.stats->add(path, md, capture.body);
+  } else if (output.json) {
+    std::string line;
+    appendMessageJson(line, &path, md, capture.body);
+    r.write(line);
+  } else if (output.summary) {
     summarizeMessage(r, capture.md, capture.body, platform::localTimeNow);
-  else
-    printMessage(r, definitions, &capture.md, capture.body, show);
+  } else {
+    printMessage(r, definitions, &capture.md, capture.body, output.show);
+  }
 }
 
 // Reports every file that matches one pattern (its matches in `names`).
 void reportFiles(const Report& r, DefinitionStore& definitions, const std::string& pattern,
-                 const std::vector<std::string>& names, bool summary, BodyDisplay show) {
+                 const std::vector<std::string>& names, const Output& output) {
   std::string prefix = platform::directoryPrefix(pattern);
   if (names.empty()) {
     // Nothing matches: the pattern itself is tried, and fails to open.
-    reportCaptureFile(r, definitions, pattern, summary, show);
+    reportCaptureFile(r, definitions, pattern, output);
     return;
   }
-  for (const std::string& name : names) reportCaptureFile(r, definitions, prefix + name, summary, show);
+  for (const std::string& name : names) reportCaptureFile(r, definitions, prefix + name, output);
 }
 
 bool isEnvironmentListing(const std::string& pattern) { return !pattern.empty() && pattern[0] == '@'; }
@@ -130,7 +150,8 @@ ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, Capview
       break;
   }
   options.patterns.push_back(args[0]);
-  std::string firstDisplay;  // the first of --body and --hex, for a refusal beside -s
+  std::string firstDisplay;  // the first of --body and --hex, for a refusal beside -s, --json or --stats
+  std::string firstJson, firstStats;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.empty() || a[0] != '-') {
@@ -144,7 +165,11 @@ ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, Capview
         const std::string_view name = read.option->name;
         if (name == "body") options.bodyText = true;
         if (name == "hex") options.hex = true;
+        if (name == "json") options.json = true;
+        if (name == "stats") options.stats = true;
         if ((name == "body" || name == "hex") && firstDisplay.empty()) firstDisplay = a;
+        if (name == "json" && firstJson.empty()) firstJson = a;
+        if (name == "stats" && firstStats.empty()) firstStats = a;
         continue;
       }
       options.refusal = refusalOf(read, a);
@@ -169,17 +194,28 @@ ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, Capview
         break;  // other letters are ignored
     }
   }
-  if (options.summary && !firstDisplay.empty()) {
-    options.refusal = {firstDisplay + " cannot be used with -s (the summary report)\n", ""};
+  auto refuse = [&options](const std::string& option, const std::string& with) {
+    options.refusal = {option + " cannot be used with " + with + "\n", ""};
     return ParseOutcome::Refused;
+  };
+  if (!firstDisplay.empty()) {
+    if (options.summary) return refuse(firstDisplay, "-s (the summary report)");
+    if (options.json) return refuse(firstDisplay, firstJson);
+    if (options.stats) return refuse(firstDisplay, firstStats);
   }
+  if (options.json && options.stats) return refuse(firstJson, firstStats);
   return ParseOutcome::Ok;
 }
 
-int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error, DefinitionStore& definitions) {
-  console.write(kBanner);
+int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error, DefinitionStore& definitions,
+               std::optional<std::int64_t> runStart) {
   CapviewOptions options;
-  switch (parseCapviewArguments(args, options)) {
+  const ParseOutcome outcome = parseCapviewArguments(args, options);
+  // JSON on standard output leaves it to the JSON alone: the banner, the
+  // progress lines and the listings go to standard error, as they are.
+  Sink& lines = outcome == ParseOutcome::Ok && options.json && !options.outputFile ? error : console;
+  lines.write(kBanner);
+  switch (outcome) {
     case ParseOutcome::MissingArgument:
       for (const char* part : kUsage) console.write(part);
       return kExitUsage;
@@ -217,8 +253,11 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
     }
   }
 
-  Report report(console, console, error);
+  Report report(console, lines, error);
   report.detailed = options.detailed;
+  std::optional<QueueStats> stats;
+  if (options.stats) stats.emplace(runStart ? *runStart : platform::wallClockNanoseconds() / 10'000'000);
+  const Output output{options.summary, {options.bodyText, options.hex}, options.json, stats ? &*stats : nullptr};
   int exitCode = 0;
   std::FILE* file = nullptr;
   std::optional<FileSink> fileSink;
@@ -226,7 +265,7 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
   for (std::size_t i = 0; i < options.patterns.size(); ++i) {
     const std::string& pattern = options.patterns[i];
     if (isEnvironmentListing(pattern)) {
-      printEnvironmentList(console, pattern);
+      printEnvironmentList(lines, pattern);
       continue;
     }
     if (!streamReady && options.outputFile) {
@@ -242,9 +281,10 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
     }
     streamReady = true;
     if (!expanded[i]) matches[i] = platform::expandPattern(pattern);
-    reportFiles(report, definitions, pattern, matches[i], options.summary, {options.bodyText, options.hex});
+    reportFiles(report, definitions, pattern, matches[i], output);
     matches[i] = std::vector<std::string>();  // the names are needed no more
   }
+  if (stats) stats->write(report.out());
   if (file) {
     fileSink->flush();
     bool written = fileSink->ok();

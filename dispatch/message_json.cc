@@ -1,0 +1,322 @@
+// The JSON object of one message: the descriptor and each peeled header
+// read through their layout tables, the kind, the summary's lines and a
+// preview.
+#include "dispatch/message_json.h"
+
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "base/json_writer.h"
+#include "mq/mq_headers.h"
+#include "mq/reason_names.h"
+
+namespace cap {
+namespace {
+
+// What a body shows of itself in "preview".
+constexpr std::size_t kPreviewLength = 50;
+constexpr std::string_view kMasked = "********";
+
+// The name of a feedback value: a feedback code's, else a reason code's (a
+// report may carry either), else "(no name)".
+const char* feedbackName(std::int32_t code) {
+  if (const char* name = feedbackCodeName(code)) return name;
+  if (const char* name = reasonCodeName(code)) return name;
+  return kNoName;
+}
+
+// Writes descriptor-layout fields (the MQMD, the MQDLH, MQXQH and MQMDE) of
+// a repaired record as members: PutDate and PutTime as one PutDateTime.
+void writeMdFields(JsonWriter& j, std::span<const MdField> fields, ByteView record) {
+  std::optional<ByteView> putDate;
+  for (const MdField& f : fields) {
+    const std::string_view name = f.name;
+    const ByteView bytes = record.sub(f.offset, f.width);
+    if (name == "PutDate") {
+      putDate = bytes;
+      continue;
+    }
+    if (name == "PutTime" && putDate) {
+      j.key("PutDateTime");
+      if (std::optional<std::int64_t> t = putTimeHundredths(*putDate, bytes))
+        j.text(isoPutTime(*t));
+      else
+        j.null();
+      continue;
+    }
+    j.key(name);
+    switch (f.kind) {
+      case MdKind::Int:
+        j.number(record.i32le(f.offset));
+        break;
+      case MdKind::Chars:
+        j.latin1(bytes);
+        break;
+      case MdKind::Bytes:
+        j.hex(bytes);
+        break;
+    }
+    if (name == "Feedback") {
+      j.key("FeedbackName");
+      j.text(feedbackName(record.i32le(f.offset)));
+    }
+    if (name == "Reason") {
+      j.key("ReasonName");
+      j.text(reasonOrFeedbackName(record.i32le(f.offset)));
+    }
+  }
+}
+
+// Whether the integers of an MQRFH or MQIIH that its repair leaves as they
+// lie (Encoding, CodedCharSetId, Flags, NameValueCCSID) were written in the
+// other byte order: MQ's encodings are small numbers, so an Encoding that
+// reads small only reversed tells.
+bool otherByteOrder(ByteView header, const FieldRow& encoding) {
+  return (header.u32le(encoding.offset) & 0xFFFF0000u) != 0 && (header.u32be(encoding.offset) & 0xFFFF0000u) == 0;
+}
+
+// Writes the rows of a record layout (MQRFH, MQIIH) over a repaired header.
+// Version and StrucLength are repaired; other integers are read in the
+// header's own byte order.
+void writeRows(JsonWriter& j, std::span<const FieldRow> rows, ByteView header, bool reversed) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const FieldRow& row = rows[i];
+    const std::string_view name = row.name;
+    if (name.empty()) continue;  // a second look at the bytes of the row before
+    const bool repaired = name == "Version" || name == "StrucLength";
+    j.key(name == "StructId" ? std::string_view("StrucId") : name);
+    // A byte field the reports also show in hexadecimal (TranInstanceId)
+    // is an id: a hexadecimal string.
+    const bool id = i + 1 < rows.size() && rows[i + 1].name[0] == '\0' && rows[i + 1].show == Show::HexBytes;
+    switch (id ? Show::HexBytes : row.show) {
+      case Show::Text:
+        j.latin1(header.sub(row.offset, row.width));
+        break;
+      case Show::Dec32:
+      case Show::Hex32w4:
+      case Show::Hex32w8:
+        j.number(reversed && !repaired ? header.i32be(row.offset) : header.i32le(row.offset));
+        break;
+      case Show::Hex8:
+        j.number(header.at(row.offset));
+        break;
+      case Show::HexBytes:
+        j.hex(header.sub(row.offset, row.width));
+        break;
+      case Show::Fixed64:  // no header holds one
+        j.null();
+        break;
+      case Show::Secret: {
+        const ByteView secret = header.sub(row.offset, row.width);
+        bool blank = true;
+        for (std::size_t k = 0; k < secret.size(); ++k)
+          if (secret.at(k) != ' ' && secret.at(k) != 0) blank = false;
+        j.text(blank ? std::string_view() : kMasked);
+        break;
+      }
+      case Show::Gap:
+        break;
+    }
+  }
+}
+
+void writeRfh(JsonWriter& j, ByteView header, std::size_t length) {
+  const bool version2 = header.i32le(rfh::Version.offset) == rfh::kVersion2;
+  const std::size_t fixed = version2 ? kRfhV2FixedLength : kRfhV1FixedLength;
+  std::span<const FieldRow> rows(kRfhRows);
+  if (!version2) rows = rows.first(rows.size() - 1);  // no NameValueCCSID
+  writeRows(j, rows, header, otherByteOrder(header, rfh::Encoding));
+  const ByteView data = header.sub(0, length);
+  if (!version2) {
+    j.key("NameValueString");
+    j.latin1(data.from(fixed));
+    return;
+  }
+  // Each item: a 4-byte NameValueLength (repaired) and that many bytes.
+  j.key("NameValueData");
+  j.beginArray();
+  std::size_t at = fixed;
+  while (data.has(at, 4)) {
+    const std::int32_t n = data.i32le(at);
+    at += 4;
+    if (n < 0 || !data.has(at, static_cast<std::size_t>(n))) break;
+    j.latin1(data.sub(at, static_cast<std::size_t>(n)));
+    at += static_cast<std::size_t>(n);
+  }
+  j.endArray();
+}
+
+void writeHeader(JsonWriter& j, const PeeledHeader& h) {
+  j.beginObject();
+  j.key("header");
+  const ByteView header = h.bytes.sub(0, h.length);
+  switch (h.type) {
+    case PeeledHeader::Type::Envelope: {
+      const std::string_view heading = h.envelope->heading;
+      j.text(heading.substr(0, heading.find(' ')));
+      writeMdFields(j, h.envelope->fields, header);
+      if (h.envelope->msgDesc) {
+        j.key("MsgDesc");
+        j.beginObject();
+        writeMdFields(j, kMqmdV1Fields, header.sub(kXqhMsgDescOffset, kMqmdV1Length));
+        j.endObject();
+      }
+      break;
+    }
+    case PeeledHeader::Type::RFH:
+      j.text("MQRFH");
+      writeRfh(j, h.bytes, h.length);
+      break;
+    case PeeledHeader::Type::IIH:
+      j.text("MQIIH");
+      writeRows(j, kIihRows, header, otherByteOrder(header, rowNamed(kIihRows, "Encoding")));
+      break;
+  }
+  j.endObject();
+}
+
+// The lines the summary report writes for the body, without the time
+// stamp and the empty line behind the entry.
+void writeSummary(JsonWriter& j, const PeeledBody& peeled, const std::string& deadLetter) {
+  StringSink text;
+  DiscardSink quiet;
+  Report r(text, quiet, quiet);
+  text.text = deadLetter;
+  const ByteView rest = peeled.rest.view();
+  const MessageKind* kind = peeled.broken ? nullptr : messageKind(ReportMode::Summary, peeled.start, rest);
+  if (kind)
+    kind->summarize(r, rest);
+  else
+    summarizeUnknownType(r, rest);
+  j.key("summary");
+  j.beginArray();
+  std::string_view all = text.text;
+  while (!all.empty()) {
+    const std::size_t end = all.find('\n');
+    const std::string_view line = all.substr(0, end);
+    if (!line.empty()) j.latin1(ByteView::of(line));
+    if (end == std::string_view::npos) break;
+    all.remove_prefix(end + 1);
+  }
+  j.endArray();
+}
+
+bool carriesCredentials(const char* kind, ByteView rest) {
+  const std::string_view k = kind;
+  return k == "ECEDOC" || k == "POS log" || (k == "IDoc" && rest.startsWith("SAPH"));
+}
+
+int daysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// Days since 1970-01-01 of a date of the Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// The number the digits at `off` make, or -1 when one is no digit.
+int digitsAt(ByteView v, std::size_t off, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t c = v.at(off + i);
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+const char* bodyKindName(const PeeledBody& peeled) {
+  if (peeled.broken) return "unknown";
+  if (peeled.iih) return "IMS";
+  const MessageKind* kind = messageKind(ReportMode::Detailed, peeled.start, peeled.rest.view());
+  return kind ? kind->name : "unknown";
+}
+
+std::optional<std::int64_t> putTimeHundredths(ByteView putDate, ByteView putTime) {
+  if (putDate.size() < 8 || putTime.size() < 8) return std::nullopt;
+  const int year = digitsAt(putDate, 0, 4), month = digitsAt(putDate, 4, 2), day = digitsAt(putDate, 6, 2);
+  const int hour = digitsAt(putTime, 0, 2), minute = digitsAt(putTime, 2, 2), second = digitsAt(putTime, 4, 2);
+  const int hundredths = digitsAt(putTime, 6, 2);
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || hundredths < 0)
+    return std::nullopt;
+  const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  return ((days * 24 + hour) * 60 + minute) * 6000 + second * 100 + hundredths;
+}
+
+std::string isoPutTime(std::int64_t hundredths) {
+  std::int64_t days = hundredths / 8640000, rest = hundredths % 8640000;
+  if (rest < 0) {
+    rest += 8640000;
+    --days;
+  }
+  // The civil date of a day count (the inverse of daysFromCivil).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%02lldZ", static_cast<long long>(y), m, d,
+                static_cast<long long>(rest / 360000), static_cast<long long>(rest / 6000 % 60),
+                static_cast<long long>(rest / 100 % 60), static_cast<long long>(rest % 100));
+  return text;
+}
+
+void appendMessageJson(std::string& out, const std::string* file, const Mqmd* md, MutableBytes body) {
+  JsonWriter j(out);
+  j.beginObject();
+  j.key("file");
+  if (file)
+    j.latin1(ByteView::of(*file));
+  else
+    j.null();
+  j.key("length");
+  j.number(static_cast<std::int64_t>(body.size()));
+  j.key("MQMD");
+  if (md) {
+    j.beginObject();
+    writeMdFields(j, kMqmdFields, mdView(*md));
+    j.endObject();
+  } else {
+    j.null();
+  }
+  j.key("headers");
+  j.beginArray();
+  std::string deadLetter;
+  PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) {
+    writeHeader(j, h);
+    if (h.type == PeeledHeader::Type::Envelope && isDeadLetterHeader(*h.envelope))
+      deadLetter += deadLetterReasonLine(h.bytes);
+  });
+  j.endArray();
+  const char* kind = bodyKindName(peeled);
+  j.key("kind");
+  j.text(kind);
+  writeSummary(j, peeled, deadLetter);
+  j.key("preview");
+  const ByteView rest = peeled.rest.view();
+  if (carriesCredentials(kind, rest))
+    j.null();
+  else
+    j.latin1(rest.sub(0, kPreviewLength));
+  j.endObject();
+  out += '\n';
+}
+
+}  // namespace cap
