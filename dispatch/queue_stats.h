@@ -16,8 +16,9 @@
 //   byte; "(blank)" stands for a name of blanks only; a dead-letter reason
 //   is "<code> <name>".
 //   then the two histograms, each a title, one bar per range
-//   "  %-12s %7ld  %s" (range, count, "#" times up to 50, the longest bar
-//   for the largest count) and an empty line:
+//   "  %-12s %7ld" (range, count), then for a count above 0 two blanks and
+//   "#" times up to 50 (the longest bar for the largest count, at least
+//   one), and an empty line behind the last:
 //   "Size (bytes)": "0 B" for an empty body, then "< 2 B", "< 4 B" ... "< 1
 //   KiB", "< 2 KiB" ..., each range holding the sizes from the one before
 //   up to below its bound, from the smallest range to the largest that
