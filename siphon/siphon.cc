@@ -48,10 +48,13 @@
 #include "base/long_options.h"
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
+#include "dispatch/message_json.h"
+#include "dispatch/queue_stats.h"
 #include "idoc/definition_store.h"
 #include "localqm/local_qm.h"
 #include "mq/mqmd.h"
 #include "mqi/session.h"
+#include "platform/clock.h"
 #include "platform/durable.h"
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -93,6 +96,8 @@ constexpr LetterOption kLetters[] = {
 constexpr LongOption kLongOptions[] = {
     {"body", OptionValue::None, "", "With -f: after each report, the body behind its MQ headers as text"},
     {"hex", OptionValue::None, "", "With -f: after each report, the whole body as a hex dump"},
+    {"json", OptionValue::None, "", "With -b or a target: one line of JSON per message on standard output"},
+    {"stats", OptionValue::None, "", "With -b or a target: one report of counts and histograms at the end"},
     kHelpOption,
     kVersionOption,
 };
@@ -148,12 +153,33 @@ class MessageBuffer {
   std::size_t size_ = 0;
 };
 
+// What --json and --stats see of each message that is browsed or written
+// to a capture file: its JSON line on `json`, or its count in `stats`.
+struct Lookout {
+  Sink* json = nullptr;
+  QueueStats* stats = nullptr;
+  long seen = 0;
+
+  // `file` is the capture file written, or null. The header words of
+  // `body` are repaired in place.
+  void observe(const Mqmd* md, MutableBytes body, const std::string* file) {
+    ++seen;
+    if (stats) stats->add(file ? *file : format("message %ld", seen), md, body);
+    if (json) {
+      std::string line;
+      appendMessageJson(line, file, md, body);
+      json->write(line);
+    }
+  }
+};
+
 // One run of siphon after its command line is read.
 class Drain {
  public:
   Drain(const SiphonOptions& o, const mqi::MqApiSource& api, SiphonIo io, DefinitionStore& definitions,
-        BatchLimits limits)
+        BatchLimits limits, Lookout* lookout = nullptr)
       : o_(o),
+        lookout_(lookout),
         session_(api, {io.console, io.error}, o.queueManager, o.queue),
         io_(io),
         definitions_(definitions),
@@ -182,6 +208,7 @@ class Drain {
   bool batchIsFull() const;
 
   const SiphonOptions& o_;
+  Lookout* lookout_;
   mqi::QueueSession session_;
   SiphonIo io_;
   DefinitionStore& definitions_;
@@ -310,6 +337,7 @@ bool Drain::route(MutableBytes body) {
       failBatch(r.path, r.error);
       return false;
     }
+    if (lookout_) lookout_->observe(md, body, &r.path);
     return true;
   }
   CaptureResult r = captureMessage(naming_, io_.console, md, body.view(), o_.targetDir ? &*o_.targetDir : nullptr);
@@ -318,6 +346,7 @@ bool Drain::route(MutableBytes body) {
     return false;
   }
   if (r.written) batchFiles_.push_back(r.path);
+  if (lookout_) lookout_->observe(md, body, r.written ? &r.path : nullptr);
   return true;
 }
 
@@ -411,6 +440,7 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
   };
   o.queue = args[0];
   std::string firstDisplay;  // the first of --body and --hex, for a refusal without -f
+  std::string firstJson, firstStats;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.empty() || a[0] != '-') {
@@ -426,7 +456,11 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
       const std::string_view name = read.option->name;
       if (name == "body") o.bodyText = true;
       if (name == "hex") o.hex = true;
+      if (name == "json") o.json = true;
+      if (name == "stats") o.stats = true;
       if ((name == "body" || name == "hex") && firstDisplay.empty()) firstDisplay = a;
+      if (name == "json" && firstJson.empty()) firstJson = a;
+      if (name == "stats" && firstStats.empty()) firstStats = a;
       continue;
     }
     if (std::optional<Refusal> refused = refuseLetterOption(kLetters, kLongOptions, a)) return refuse(*refused);
@@ -479,6 +513,14 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
         break;  // only the letters served come here
     }
   }
+  // --json and --stats show what is browsed or kept in capture files,
+  // never the only trace of a message taken.
+  const std::string& look = o.json ? firstJson : firstStats;
+  if (o.json && o.stats) return refuse({firstJson + " cannot be used with " + firstStats + "\n", ""});
+  if (!look.empty() && o.format) return refuse({look + " cannot be used with -f (a formatted report)\n", ""});
+  if (!look.empty() && !firstDisplay.empty()) return refuse({firstDisplay + " cannot be used with " + look + "\n", ""});
+  if (!look.empty() && !o.browse && !o.targetDir && !o.outputFile)
+    return refuse({look + " needs -b (browse) or a target (capture files)\n", ""});
   // A display of the body belongs to a report: without -f the messages
   // would be taken and the option would show nothing.
   if (!o.format && !firstDisplay.empty()) return refuse({firstDisplay + " needs -f (a formatted report)\n", ""});
@@ -532,11 +574,16 @@ int prepareTarget(const SiphonOptions& o, Sink& error) {
   return 0;
 }
 
-int runSiphonToItsEnd(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io,
+int runSiphonToItsEnd(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo given,
                       DefinitionStore& definitions, BatchLimits limits) {
-  io.console.write(kBanner);
   SiphonOptions options;
-  switch (parseSiphonArguments(args, options)) {
+  const SiphonParse outcome = parseSiphonArguments(args, options);
+  // With --json standard output carries the JSON alone: every line siphon
+  // writes there goes to standard error instead, as it is.
+  Sink& json = given.console;
+  const SiphonIo io = outcome == SiphonParse::Ok && options.json ? SiphonIo{given.error, given.error} : given;
+  io.console.write(kBanner);
+  switch (outcome) {
     case SiphonParse::MissingArgument:
       for (const char* part : kUsage) io.console.write(part);
       return kExitUsage;
@@ -568,8 +615,16 @@ int runSiphonToItsEnd(const std::vector<std::string>& args, const mqi::MqApiSour
     io.console.write(format("Target dir %s\n", options.targetDir ? options.targetDir->c_str() : "(null)"));
   }
   if (int refused = prepareTarget(options, io.error)) return refused;
-  Drain drain(options, api, io, definitions, limits);
-  return drain.run();
+  std::optional<QueueStats> stats;
+  if (options.stats) stats.emplace(platform::wallClockNanoseconds() / 10'000'000);
+  Lookout lookout{options.json ? &json : nullptr, stats ? &*stats : nullptr};
+  Drain drain(options, api, io, definitions, limits, options.json || options.stats ? &lookout : nullptr);
+  const int code = drain.run();
+  if (stats) {
+    stats->write(io.console);
+    io.console.flush();
+  }
+  return code;
 }
 
 }  // namespace

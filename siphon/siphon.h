@@ -35,6 +35,8 @@ struct SiphonOptions {
   bool browse = false;                    // -b
   bool bodyText = false;                  // --body, with -f
   bool hex = false;                       // --hex, with -f
+  bool json = false;                      // --json: a JSON line per message, with -b or a target
+  bool stats = false;                     // --stats: one report at the end, with -b or a target
   // -i and -r: only the messages with this MsgId or CorrelId.
   std::optional<std::array<std::uint8_t, 24>> msgId;
   std::optional<std::array<std::uint8_t, 24>> correlId;
@@ -64,6 +66,9 @@ enum class SiphonParse {
 // option it does not know, one typed with one dash ("-dry-run", "-help"),
 // a -c value that is not a whole number, and --hex or --body without -f
 // (they add to the report, and without one the messages would be taken).
+// --json and --stats are refused beside each other, beside -f, --hex or
+// --body, and without -b or a target (capture files): else they would
+// take the messages and keep nothing but the lines they write.
 // --help and --version answer wherever they stand.
 SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOptions& options);
 
