@@ -178,7 +178,9 @@ void writeHeader(JsonWriter& j, const PeeledHeader& h) {
 
 // The lines the summary report writes for the body, without the time
 // stamp and the empty line behind the entry.
-void writeSummary(JsonWriter& j, const PeeledBody& peeled, const std::string& deadLetter) {
+// A body whose kind carries credentials but that the summary does not know
+// (a point-of-sale log) shows "Unknown Message Type:" without its bytes.
+void writeSummary(JsonWriter& j, const PeeledBody& peeled, const std::string& deadLetter, bool credentials) {
   StringSink text;
   DiscardSink quiet;
   Report r(text, quiet, quiet);
@@ -187,6 +189,8 @@ void writeSummary(JsonWriter& j, const PeeledBody& peeled, const std::string& de
   const MessageKind* kind = peeled.broken ? nullptr : messageKind(ReportMode::Summary, peeled.start, rest);
   if (kind)
     kind->summarize(r, rest);
+  else if (credentials)
+    summarizeUnknownType(r, ByteView());
   else
     summarizeUnknownType(r, rest);
   j.key("summary");
@@ -202,6 +206,7 @@ void writeSummary(JsonWriter& j, const PeeledBody& peeled, const std::string& de
   j.endArray();
 }
 
+// The kinds whose body holds credentials that a preview could show.
 bool carriesCredentials(const char* kind, ByteView rest) {
   const std::string_view k = kind;
   return k == "ECEDOC" || k == "POS log" || (k == "IDoc" && rest.startsWith("SAPH"));
@@ -308,10 +313,11 @@ void appendMessageJson(std::string& out, const std::string* file, const Mqmd* md
   const char* kind = bodyKindName(peeled);
   j.key("kind");
   j.text(kind);
-  writeSummary(j, peeled, deadLetter);
-  j.key("preview");
   const ByteView rest = peeled.rest.view();
-  if (carriesCredentials(kind, rest))
+  const bool credentials = carriesCredentials(kind, rest);
+  writeSummary(j, peeled, deadLetter, credentials);
+  j.key("preview");
+  if (credentials)
     j.null();
   else
     j.latin1(rest.sub(0, kPreviewLength));

@@ -21,10 +21,12 @@
 //   "kind"     "ECEDOC", "CICS", "XML", "IDoc", "POS log", "TESTABR", "IMS"
 //              (behind an MQIIH) or "unknown"
 //   "summary"  the lines the summary report (-s) writes for the message,
-//              without its time stamp, as an array of strings
+//              without its time stamp, as an array of strings; for a body
+//              of a credential kind (below) that the summary does not know (a POS log)
+//              "Unknown Message Type:" without the body's bytes
 //   "preview"  the first 50 bytes behind the headers, or null for the kinds
-//              that carry credentials in the body (ECEDOC, POS log, an IDoc
-//              behind an MQSAPH)
+//              that carry credentials in the body ("credential kinds":
+//              ECEDOC, POS log, an IDoc behind an MQSAPH)
 #pragma once
 
 #include <cstdint>
