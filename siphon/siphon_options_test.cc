@@ -137,6 +137,13 @@ TEST(SiphonOptions, RefusalTable) {
       {V{"Q1", "--hex"},                "--hex needs -f (a formatted report)\n",  false},
       {V{"Q1", "T", "--body", "--hex"}, "--body needs -f (a formatted report)\n", false},
       {V{"Q1", "-o", "A.CAP", "--hex"}, "--hex needs -f (a formatted report)\n",  false},
+      {V{"Q1", "--json"},               "--json needs -b (browse) or a target (capture files)\n",  false},
+      {V{"Q1", "-m", "QM", "--stats"},  "--stats needs -b (browse) or a target (capture files)\n", false},
+      {V{"Q1", "-b", "--stats", "--json"}, "--json cannot be used with --stats\n",               false},
+      {V{"Q1", "-f", "--stats"},        "--stats cannot be used with -f (a formatted report)\n",  false},
+      {V{"Q1", "T", "-f", "--json"},    "--json cannot be used with -f (a formatted report)\n",   false},
+      {V{"Q1", "-b", "--hex", "--json"}, "--hex cannot be used with --json\n",                   false},
+      {V{"Q1", "T", "--stats", "--body"}, "--body cannot be used with --stats\n",                false},
       {V{"Q1", "-hex"},                 "Unknown option -hex\n",          true},
       {V{"Q1", "-body"},                "Unknown option -body\n",         true},
       // clang-format on
