@@ -34,8 +34,8 @@ constexpr const char* kUsage[] = {
 constexpr LongOption kLongOptions[] = {
     {"body", OptionValue::None, "", "After each report, the body behind its MQ headers as text"},
     {"hex", OptionValue::None, "", "After each report, the whole body as a hex dump"},
-    {"json", OptionValue::None, "", "One line of JSON per message (JSON Lines) in place of the reports"},
-    {"stats", OptionValue::None, "", "One report of counts and histograms over all messages in place of the reports"},
+    {"json", OptionValue::None, "", "One line of JSON per message in place of the reports"},
+    {"stats", OptionValue::None, "", "Counts and histograms over all messages in place of the reports"},
     kHelpOption,
     kVersionOption,
 };

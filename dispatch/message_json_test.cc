@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_file.h"
 #include "mq/mq_headers.h"
 #include "tests/sample_reports.h"
 #include "tests/test_files.h"
@@ -21,13 +20,15 @@ using nlohmann::json;
 
 std::filesystem::path sample(const char* name) { return std::filesystem::path(SOURCE_DIR) / "samples" / name; }
 
-// The JSON line of a capture file's bytes, the file read as capview reads
-// it: into a buffer of exactly its length.
+// The JSON line of a capture file's bytes: a descriptor when the file
+// begins "MD  " and holds one, then the body in a buffer of exactly its
+// length.
 std::string jsonOfCapture(const std::string& name, const std::string& bytes) {
-  std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
-  CaptureParts parts = splitCapture(MutableBytes(file.data(), file.size()));
+  const bool hasDescriptor = bytes.size() >= kMqmdLength && bytes.compare(0, 4, "MD  ") == 0;
+  const Mqmd md = descriptorFrom(ByteView::of(bytes));
+  std::vector<std::uint8_t> body(bytes.begin() + (hasDescriptor ? kMqmdLength : 0), bytes.end());
   std::string line;
-  appendMessageJson(line, &name, parts.hasDescriptor ? &parts.md : nullptr, parts.body);
+  appendMessageJson(line, &name, hasDescriptor ? &md : nullptr, MutableBytes(body.data(), body.size()));
   return line;
 }
 

@@ -96,8 +96,8 @@ constexpr LetterOption kLetters[] = {
 constexpr LongOption kLongOptions[] = {
     {"body", OptionValue::None, "", "With -f: after each report, the body behind its MQ headers as text"},
     {"hex", OptionValue::None, "", "With -f: after each report, the whole body as a hex dump"},
-    {"json", OptionValue::None, "", "With -b or a target: one line of JSON per message on standard output"},
-    {"stats", OptionValue::None, "", "With -b or a target: one report of counts and histograms at the end"},
+    {"json", OptionValue::None, "", "With -b or a target: one line of JSON per message"},
+    {"stats", OptionValue::None, "", "With -b or a target: counts and histograms at the end"},
     kHelpOption,
     kVersionOption,
 };

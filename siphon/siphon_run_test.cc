@@ -147,6 +147,8 @@ TEST_F(SiphonRun, HelpAndVersionAnswerWithoutAnyCall) {
   EXPECT_EQ(console.text, kBanner + kSyntax +
                               "         --body     With -f: after each report, the body behind its MQ headers as text\n"
                               "         --hex      With -f: after each report, the whole body as a hex dump\n"
+                              "         --json     With -b or a target: one line of JSON per message\n"
+                              "         --stats    With -b or a target: counts and histograms at the end\n"
                               "         --help     Write this text and end\n"
                               "         --version  Write the program's version and end\n");
   console.text.clear();
