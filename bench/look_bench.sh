@@ -29,9 +29,21 @@ for f in "$here"/samples/*.CAP; do
   fi
 done
 kinds=("$work"/kinds/*.CAP)
-for ((i = 0; i < count; i++)); do
-  cp "${kinds[i % ${#kinds[@]}]}" "$work/q/$(printf '%06d' "$i").CAP"
-done
+# One process writes the copies (a cp per file takes minutes on a busy
+# machine); without python3, cp it is.
+if command -v python3 > /dev/null; then
+  python3 - "$count" "$work/q" "${kinds[@]}" << 'PY'
+import sys
+count, folder, kinds = int(sys.argv[1]), sys.argv[2], [open(k, "rb").read() for k in sys.argv[3:]]
+for i in range(count):
+    with open("%s/%06d.CAP" % (folder, i), "wb") as f:
+        f.write(kinds[i % len(kinds)])
+PY
+else
+  for ((i = 0; i < count; i++)); do
+    cp "${kinds[i % ${#kinds[@]}]}" "$work/q/$(printf '%06d' "$i").CAP"
+  done
+fi
 bytes=$(du -sb "$work/q" | cut -f1)
 echo "$count captures of ${#kinds[@]} kinds (every sample with and without a descriptor), $bytes bytes"
 
