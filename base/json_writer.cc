@@ -90,17 +90,33 @@ void JsonWriter::text(std::string_view utf8) {
 
 void JsonWriter::hex(ByteView bytes) {
   separate();
-  out_ += '"';
+  const std::size_t at = out_.size();
+  out_.resize(at + 2 * bytes.size() + 2);
+  char* p = out_.data() + at;
+  *p++ = '"';
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    out_ += kHexDigits[bytes.at(i) >> 4];
-    out_ += kHexDigits[bytes.at(i) & 0xF];
+    *p++ = kHexDigits[bytes.at(i) >> 4];
+    *p++ = kHexDigits[bytes.at(i) & 0xF];
   }
-  out_ += '"';
+  *p = '"';
 }
 
 void JsonWriter::escapeInto(ByteView bytes, bool latin1) {
+  const std::string_view chars = bytes.chars();
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // A run of printable ASCII other than quote and backslash goes as it is.
+    std::size_t run = i;
+    while (run < chars.size()) {
+      const auto c = static_cast<unsigned char>(chars[run]);
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+      ++run;
+    }
+    if (run > i) {
+      out_.append(chars.substr(i, run - i));
+      i = run;
+      continue;
+    }
     const std::uint8_t b = bytes.at(i);
     if (b == '"' || b == '\\') {
       out_ += '\\';

@@ -40,6 +40,30 @@ constexpr LongOption kLongOptions[] = {
     kVersionOption,
 };
 
+// Lines held back and written to `to` in large pieces: with --json the
+// progress lines go to standard error, which would otherwise flush standard
+// output and itself at every line. Their order among themselves stays.
+class HeldLines final : public Sink {
+ public:
+  explicit HeldLines(Sink& to) : to_(to) {}
+  ~HeldLines() override { flush(); }
+  void write(std::string_view bytes) override {
+    held_.append(bytes);
+    if (held_.size() >= kHeldBytes) flush();
+  }
+  void flush() override {
+    if (!held_.empty()) to_.write(held_);
+    held_.clear();
+    to_.flush();
+  }
+  bool ok() const override { return to_.ok(); }
+
+ private:
+  static constexpr std::size_t kHeldBytes = 64 * 1024;
+  Sink& to_;
+  std::string held_;
+};
+
 // Lists an environment variable's value, one piece a line, split at ";" and
 // ",". The name's letter case is ignored.
 void printEnvironmentList(Sink& console, const std::string& atArgument) {
@@ -212,8 +236,12 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
   CapviewOptions options;
   const ParseOutcome outcome = parseCapviewArguments(args, options);
   // JSON on standard output leaves it to the JSON alone: the banner, the
-  // progress lines and the listings go to standard error, as they are.
-  Sink& lines = outcome == ParseOutcome::Ok && options.json && !options.outputFile ? error : console;
+  // progress lines and the listings go to standard error, as they are, and
+  // so does every failure, in the same order.
+  const bool linesApart = outcome == ParseOutcome::Ok && options.json && !options.outputFile;
+  HeldLines held(error);
+  Sink& lines = linesApart ? static_cast<Sink&>(held) : console;
+  Sink& failures = linesApart ? static_cast<Sink&>(held) : error;
   lines.write(kBanner);
   switch (outcome) {
     case ParseOutcome::MissingArgument:
@@ -253,7 +281,7 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
     }
   }
 
-  Report report(console, lines, error);
+  Report report(console, lines, failures);
   report.detailed = options.detailed;
   std::optional<QueueStats> stats;
   if (options.stats) stats.emplace(runStart ? *runStart : platform::wallClockNanoseconds() / 10'000'000);

@@ -284,6 +284,7 @@ std::string isoPutTime(std::int64_t hundredths) {
 }
 
 void appendMessageJson(std::string& out, const std::string* file, const Mqmd* md, MutableBytes body) {
+  out.reserve(out.size() + 2048);
   JsonWriter j(out);
   j.beginObject();
   j.key("file");
