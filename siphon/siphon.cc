@@ -30,6 +30,10 @@
 // write that fails removes the batch's files and backs the batch out. A
 // test kills a drain after each of these steps (siphon_crash_test.cc).
 //
+// With --json a message's line is written once its capture file is (or,
+// browsing, once it is got): a batch that fails after that leaves the
+// message on the queue although its line was written.
+//
 // SIGINT, SIGTERM and SIGHUP (noted by the program's handler) stop the
 // drain before its next get: the batch in hand goes through steps 3 and 4
 // as at the end of any drain (or is backed out when a write fails), the
