@@ -28,6 +28,7 @@
 
 #include "capture/capture_file.h"
 #include "localqm/layout.h"
+#include "localqm/queue_index.h"
 #include "platform/dir_watch.h"
 #include "platform/directory.h"
 #include "platform/files.h"
@@ -56,6 +57,7 @@ struct QueueState {
   platform::Directory folder;  // the queue's directory, held open
   int watch = -1;
   std::set<std::string> names;  // the message names in the directory
+  QueueIndex index;             // their delivery order
   std::map<std::string, Unusable> unusable;
   bool stale = true;         // to be listed again
   platform::FileHandle seq;  // ".seq": the name counter and put lock
@@ -94,10 +96,14 @@ void dropWorkDir(QueueState& q, const std::string& owner);
 std::string hiddenName(char kind);
 bool isHiddenName(const std::string& name);
 
-// A message file read whole and split into its descriptor and body.
+// A message file read whole and split into its descriptor and body; a
+// body alone gets the descriptor of a file copied in (copied_in.h).
 struct MessageFile {
   std::vector<std::uint8_t> bytes;
   CaptureParts parts;
+  // When this queue manager accepted the message (wall clock,
+  // microseconds; see queue_index.h), for a message with a limited Expiry.
+  std::int64_t acceptedMicros = 0;
   // Persistent messages are synced at every step that moves them.
   bool persistent() const;
 };
@@ -147,6 +153,9 @@ platform::Status raiseBackoutCount(const platform::Directory& dir, const std::st
 // change.
 void rememberUnusable(QueueState& q, const std::string& name);
 bool knownUnusable(QueueState& q, const std::string& name);
+
+// A message name that is gone from the queue (taken, or found missing).
+void forgetName(QueueState& q, const std::string& name);
 
 // Brings the name sets of the queues up to date with the directory watch.
 void refresh(platform::DirectoryWatch& watch, QueueMap& queues);
