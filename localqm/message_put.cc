@@ -6,6 +6,7 @@
 #include "localqm/failure.h"
 #include "localqm/ids.h"
 #include "localqm/operations.h"
+#include "localqm/queue_index.h"
 #include "mq/mqmd.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
@@ -126,7 +127,7 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   s = fs::firstFailure(s, file.close());
   if (!s.ok()) noteSystemFailure("write", work.pathOf(temp), s);
   if (s.ok() && !syncpoint) {
-    s = publish(q, work, temp);
+    s = publish(q, work, temp, rankOfPriority(mdInt(d, md::Priority)));
     if (!s.ok()) noteSystemFailure("rename a message into", q.dir, s);
     if (s.ok() && persistent) {
       // On the queue already: a failed sync reports a put that a power

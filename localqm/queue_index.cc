@@ -53,12 +53,21 @@ std::int32_t remainingExpiry(std::int32_t expiry, std::int64_t acceptedMicros, s
 }
 
 void QueueIndex::arrived(const std::string& name) {
-  left(name);  // a name given to another file: read anew
+  if (ours_.erase(name)) return;  // placed when it was published
+  left(name);                     // a name given to another file: read anew
   waiting_.insert(name);
+}
+
+void QueueIndex::placed(const std::string& name, int rank) {
+  left(name);
+  rank_[name] = rank;
+  order_.insert(Place{rank, name});
+  ours_.insert(name);
 }
 
 void QueueIndex::left(const std::string& name) {
   waiting_.erase(name);
+  ours_.erase(name);
   auto it = rank_.find(name);
   if (it == rank_.end()) return;
   order_.erase(Place{it->second, name});
@@ -71,6 +80,7 @@ void QueueIndex::listed(const std::set<std::string>& names) {
     if (!names.count(name)) gone.push_back(name);
   for (const std::string& name : gone) left(name);
   waiting_.clear();
+  ours_.clear();
   for (const std::string& name : names)
     if (!rank_.count(name)) waiting_.insert(name);
 }

@@ -51,6 +51,9 @@ class QueueIndex {
  public:
   // A message name that arrived in the queue: placed at the next fill.
   void arrived(const std::string& name);
+  // A message this connection published under `name`, whose rank it
+  // knows: placed now, and not read again when the watch reports it.
+  void placed(const std::string& name, int rank);
   // A name that left the queue.
   void left(const std::string& name);
   // After the queue was listed anew: keeps what is known of the names
@@ -70,6 +73,7 @@ class QueueIndex {
   std::map<std::string, int> rank_;  // the placed names
   std::set<Place> order_;
   std::set<std::string> waiting_;  // names to be placed
+  std::set<std::string> ours_;     // placed by placed(), not yet reported
 };
 
 }  // namespace cap::localqm

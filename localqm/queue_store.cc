@@ -264,7 +264,7 @@ fs::Status checkSequence(const QueueState& q) {
 }
 
 fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<std::string>& files,
-                   std::size_t& published) {
+                   std::size_t& published, std::vector<std::string>* given) {
   published = 0;
   if (files.empty()) return fs::Status();
   // Without the counter file (it cannot be made, or is of the wrong kind
@@ -284,10 +284,14 @@ fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<s
   for (const std::string& file : files) {
     s = fs::Status::error(EEXIST);
     // A taken name (a file copied in by hand) is passed over.
-    for (int attempt = 0; attempt < 1000 && s.alreadyExists(); ++attempt)
-      s = fs::renameAt(from, file, q.folder, generatedName(next++), fs::Replace::No);
+    std::string name;
+    for (int attempt = 0; attempt < 1000 && s.alreadyExists(); ++attempt) {
+      name = generatedName(next++);
+      s = fs::renameAt(from, file, q.folder, name, fs::Replace::No);
+    }
     if (!s.ok()) break;
     ++published;
+    if (given) given->push_back(name);
   }
   if (locked) {
     for (int i = 0; i < 8; ++i) raw[i] = static_cast<std::uint8_t>(next >> (8 * i));
@@ -299,9 +303,12 @@ fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<s
   return s;
 }
 
-fs::Status publish(QueueState& q, const fs::Directory& from, const std::string& file) {
+fs::Status publish(QueueState& q, const fs::Directory& from, const std::string& file, std::optional<int> rank) {
   std::size_t published = 0;
-  return publish(q, from, std::vector<std::string>{file}, published);
+  std::vector<std::string> given;
+  fs::Status s = publish(q, from, std::vector<std::string>{file}, published, rank ? &given : nullptr);
+  for (const std::string& name : given) q.index.placed(name, *rank);
+  return s;
 }
 
 fs::Status claim(QueueState& q, const std::string& owner, const std::string& name) {

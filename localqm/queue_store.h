@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,10 +129,13 @@ platform::Status checkSequence(const QueueState& q);
 // Renames files of the work directory `from` into the queue, in their
 // order, under the next generated names: each sorts after every name
 // generated before for this queue. Stops at the first failure; `published`
-// counts the files that made it.
+// counts the files that made it, and `given` (when there is one) receives
+// their names. One file whose place in delivery order is known (`rank`,
+// queue_index.h) is placed in the queue's index at once.
 platform::Status publish(QueueState& q, const platform::Directory& from, const std::vector<std::string>& files,
-                         std::size_t& published);
-platform::Status publish(QueueState& q, const platform::Directory& from, const std::string& file);
+                         std::size_t& published, std::vector<std::string>* given = nullptr);
+platform::Status publish(QueueState& q, const platform::Directory& from, const std::string& file,
+                         std::optional<int> rank = std::nullopt);
 
 // Claims a message: renames it from the queue into the owner's work
 // directory under its own name. missing(): another getter was first.
