@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     memset(&md, 0, sizeof md);
     memcpy(md.StrucId, MQMD_STRUC_ID, 4);
     md.Version = MQMD_VERSION_1;
+    md.Expiry = MQEI_UNLIMITED;
     md.Persistence = MQPER_NOT_PERSISTENT;
     memset(&pmo, 0, sizeof pmo);
     memcpy(pmo.StrucId, MQPMO_STRUC_ID, 4);

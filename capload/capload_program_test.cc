@@ -551,8 +551,9 @@ class CaploadRoundTrip : public CaploadProgram {
     return testing::runProgram(o);
   }
   // Drains, puts back and drains again; the two sets of capture files.
+  // The queue holds the samples unless the test filled it (and set count).
   void roundTrip(bool allContext, std::vector<fs::path>& first, std::vector<fs::path>& second) {
-    fillWithSamples();
+    if (count == 0) fillWithSamples();
     RunResult r = siphon(temp.path() / "first");
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     std::vector<std::string> args{"Q1", (temp.path() / "first" / "*.CAP").string()};
@@ -571,10 +572,59 @@ class CaploadRoundTrip : public CaploadProgram {
   int count = 0;
 };
 
+// A get returns the Expiry a message has left: a limited one is a little
+// lower after the round trip, an unlimited one stays. The other bytes
+// compare whole.
+std::string withoutExpiry(std::string capture) {
+  if (capture.size() >= kMqmdLength) capture.replace(md::Expiry.offset, 4, 4, '\0');
+  return capture;
+}
+void expectExpiryFell(const std::string& before, const std::string& after, const fs::path& which) {
+  ASSERT_GE(before.size(), kMqmdLength);
+  ASSERT_GE(after.size(), kMqmdLength);
+  std::int32_t was =
+      mdInt(descriptorFrom(ByteView(reinterpret_cast<const std::uint8_t*>(before.data()), kMqmdLength)), md::Expiry);
+  std::int32_t is =
+      mdInt(descriptorFrom(ByteView(reinterpret_cast<const std::uint8_t*>(after.data()), kMqmdLength)), md::Expiry);
+  if (was < 0) {
+    EXPECT_EQ(is, was) << which;
+  } else {
+    EXPECT_LE(is, was) << which;
+    EXPECT_GT(is, was - 600) << which << ": a minute at most";
+  }
+}
+
 TEST_P(CaploadRoundTrip, WithAllContextTheCapturesComeBackWhole) {
   std::vector<fs::path> first, second;
   roundTrip(true, first, second);
-  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(readFile(second[i]), readFile(first[i])) << first[i];
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    std::string a = readFile(first[i]), b = readFile(second[i]);
+    EXPECT_EQ(withoutExpiry(b), withoutExpiry(a)) << first[i];
+    expectExpiryFell(a, b, first[i]);
+  }
+}
+
+// Files copied into the queue without a descriptor are got with one that
+// stays the same through the round trip (the MsgId and the put time
+// derived from the file included).
+TEST_P(CaploadRoundTrip, FilesCopiedInWithoutADescriptorComeBackWhole) {
+  for (const char* name : {"c1", "c2", "c3"})
+    testing::writeFile(queueDir() / name, std::string("copied in as ") + name);
+  count = 3;
+  std::vector<fs::path> first, second;
+  roundTrip(true, first, second);
+  std::set<std::string> ids;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    std::string a = readFile(first[i]);
+    EXPECT_EQ(readFile(second[i]), a) << first[i];
+    ASSERT_GE(a.size(), kMqmdLength);
+    Mqmd d = descriptorFrom(ByteView(reinterpret_cast<const std::uint8_t*>(a.data()), kMqmdLength));
+    EXPECT_EQ(mdInt(d, md::CodedCharSetId), 1208);
+    EXPECT_EQ(mdInt(d, md::PutApplType), 0);
+    ids.insert(bytesOf(d, "MsgId"));
+  }
+  EXPECT_EQ(ids.size(), 3u) << "a MsgId of its own for each file";
+  EXPECT_EQ(ids.count(std::string(24, '\0')), 0u);
 }
 
 TEST_P(CaploadRoundTrip, WithoutItOnlyTheContextIsNew) {
@@ -585,6 +635,9 @@ TEST_P(CaploadRoundTrip, WithoutItOnlyTheContextIsNew) {
   for (std::size_t i = 0; i < first.size(); ++i) {
     std::string a = readFile(first[i]), b = readFile(second[i]);
     ASSERT_EQ(b.size(), a.size()) << first[i];
+    expectExpiryFell(a, b, first[i]);
+    a = withoutExpiry(a);
+    b = withoutExpiry(b);
     EXPECT_EQ(b.substr(0, from), a.substr(0, from)) << first[i];
     EXPECT_EQ(b.substr(to), a.substr(to)) << first[i];
     EXPECT_EQ(b.substr(from + field("PutApplName").offset - from, 7), "capload") << first[i];

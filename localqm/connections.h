@@ -25,11 +25,11 @@ namespace cap::localqm {
 struct ObjectState {
   std::shared_ptr<QueueState> queue;
   MQLONG options = 0;
-  std::optional<std::string> cursor;  // where BROWSE_NEXT goes on from
+  std::optional<Place> cursor;  // where BROWSE_NEXT goes on from
   // The message under the cursor when it is not the one at the cursor: a
   // browsed message that did not fit. BROWSE_NEXT offers it again (the
   // cursor stays before it); the under-cursor options take it.
-  std::optional<std::string> unfit;
+  std::optional<Place> unfit;
 };
 
 // A message got under syncpoint: its file waits in the work directory.

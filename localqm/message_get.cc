@@ -1,8 +1,9 @@
-// MQGET: options, matching on identifiers, the browse cursor, waiting, and
-// the claim of the message file.
+// MQGET: options, matching on identifiers, the browse cursor in delivery
+// order, expiry, waiting, and the claim of the message file.
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <set>
 
 #include "localqm/failure.h"
 #include "localqm/operations.h"
@@ -60,34 +61,45 @@ class ClaimGuard {
   bool kept_ = false;
 };
 
+// Removes an expired message that this get holds claimed: it is never
+// delivered. A claim that cannot be removed goes back with its guard and
+// is met again.
+void removeExpired(Connection& c, QueueState& q, const std::string& name, ClaimGuard& guard) {
+  if (!fs::removeFileAt(workDirOf(q, c.owner), name).ok()) return;
+  guard.keep();
+  forgetName(q, name);
+}
+
 Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG bufferLength, MessageFile& out,
-                  std::string& foundName) {
+                  Place& found) {
   QueueState& q = *obj.queue;
-  std::optional<std::string> after;
+  q.index.fill(q.folder);
+  const std::set<Place>& order = q.index.order();
+  std::optional<Place> after;
   if (r.browse && !r.browseFirst && !r.underCursor) after = obj.cursor;
-  auto next = [&](const std::optional<std::string>& from) {
-    return from ? q.names.upper_bound(*from) : q.names.begin();
-  };
-  const std::optional<std::string>& under = obj.unfit ? obj.unfit : obj.cursor;
+  // Positions, not iterators: the order changes as messages are taken.
+  auto next = [&](const std::optional<Place>& from) { return from ? order.upper_bound(*from) : order.begin(); };
+  const std::optional<Place>& under = obj.unfit ? obj.unfit : obj.cursor;
   if (r.underCursor) {
-    if (!under || !q.names.count(*under)) return Found::Nothing;
+    if (!under || !order.count(*under)) return Found::Nothing;
   }
+  const std::int64_t now = fs::wallClockNanoseconds() / 1000;
   // A get that takes whatever comes first claims the file before it reads
   // it: the claimed file is this connection's alone. A browse, or a get
   // that matches identifiers, reads each file in place and claims only the
   // one it takes.
   const bool claimFirst = !r.browse && !r.msgId && !r.correlId;
-  std::optional<std::string> position = after;
-  for (auto it = r.underCursor ? q.names.find(*under) : next(position); it != q.names.end(); it = next(position)) {
+  std::optional<Place> position = after;
+  for (auto it = r.underCursor ? order.find(*under) : next(position); it != order.end(); it = next(position)) {
     if (r.underCursor && position) return Found::Nothing;  // only the one under the cursor
-    std::string name = *it;
-    position = name;
+    position = *it;
+    const std::string name = position->name;
     if (knownUnusable(q, name)) continue;
     std::optional<ClaimGuard> guard;
     auto takeClaim = [&]() -> Found {
       platform::Status s = claim(q, c.owner, name);
       if (s.missing()) {  // another getter was first
-        q.names.erase(name);
+        forgetName(q, name);
         return Found::Nothing;
       }
       // A file of that name waits in the work directory already (one that
@@ -102,6 +114,16 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
       return Found::Message;
     };
     fs::FileHandle file;
+    // Claims the file read in place; Nothing when the name was given to
+    // another file between the read and the claim (it goes back).
+    auto claimRead = [&]() -> Found {
+      Found f = takeClaim();
+      if (f != Found::Message) return f;
+      std::optional<fs::FileInfo> read = fs::fileInfo(file);
+      std::optional<fs::FileInfo> taken = fs::fileInfoAt(workDirOf(q, c.owner), name);
+      if (!read || !taken || read->identity != taken->identity) return Found::Nothing;
+      return Found::Message;
+    };
     if (claimFirst) {
       Found f = takeClaim();
       if (f != Found::Message) {
@@ -112,7 +134,7 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
     Load load = loadMessage(claimFirst ? workDirOf(q, c.owner) : q.folder, name, out, claimFirst ? nullptr : &file);
     if (load == Load::NoMemory) return Found::NoMemory;
     if (load == Load::Missing) {
-      q.names.erase(name);
+      forgetName(q, name);
       continue;
     }
     if (load == Load::Unusable) {
@@ -121,22 +143,27 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
       continue;
     }
     if (!matches(r, out.parts.md)) continue;
+    if (std::int32_t expiry = mdInt(out.parts.md, md::Expiry); expiry > 0) {
+      std::int32_t left = remainingExpiry(expiry, out.acceptedMicros, now);
+      if (left == 0) {
+        Found f = claimFirst ? Found::Message : claimRead();
+        if (f == Found::Failed || f == Found::Damaged) return f;
+        if (f == Found::Message) removeExpired(c, q, name, *guard);
+        continue;
+      }
+      mdSetInt(out.parts.md, md::Expiry, left);
+    }
     const bool truncated = out.parts.body.size() > static_cast<std::size_t>(bufferLength);
-    foundName = name;
+    found = *position;
     // A message that does not fit stays on the queue.
     if (truncated && !r.acceptTruncated) return Found::Truncated;
     if (r.browse) return truncated ? Found::Truncated : Found::Message;
     if (!claimFirst) {
-      Found f = takeClaim();
+      Found f = claimRead();
       if (f == Found::Failed || f == Found::Damaged) return f;
       if (f != Found::Message) continue;
-      // The name might have been given to another file between the read
-      // and the claim: the claimed file must be the one read.
-      std::optional<fs::FileInfo> read = fs::fileInfo(file);
-      std::optional<fs::FileInfo> taken = fs::fileInfoAt(workDirOf(q, c.owner), name);
-      if (!read || !taken || read->identity != taken->identity) continue;
     }
-    q.names.erase(name);
+    forgetName(q, name);
     if (r.syncpoint) {
       c.claims.push_back({obj.queue, name, out.persistent()});
     } else {
@@ -191,14 +218,14 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   if ((match & MQMO_MATCH_CORREL_ID) && !allZero(ByteView(id.data(), 24)) && !r.underCursor) r.correlId = id;
 
   MessageFile message;
-  std::string name;
+  Place place;
   // The clock counts whole milliseconds: one more keeps a wait from ending
   // a fraction of a millisecond before its interval.
   std::int64_t deadline = wait && interval > 0 ? fs::steadyMilliseconds() + interval + 1 : 0;
   Found found = Found::Nothing;
   for (;;) {
     refresh(c.watch, c.queues);
-    found = findMessage(c, obj, r, bufferLength, message, name);
+    found = findMessage(c, obj, r, bufferLength, message, place);
     if (found != Found::Nothing || !wait || interval == 0 || r.underCursor) break;
     int remaining = -1;
     if (interval != MQWI_UNLIMITED) {
@@ -221,15 +248,15 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   // not fit stays under it for the retry with a larger buffer.
   bool fitted = found == Found::Message || r.acceptTruncated;
   if (r.browse && fitted) {
-    obj.cursor = name;
+    obj.cursor = place;
     obj.unfit.reset();
   } else if (r.browse) {
-    obj.unfit = name;
+    obj.unfit = place;
   }
   // A message got from under the cursor leaves the cursor on its place: the
   // next BROWSE_NEXT goes on after it.
   if (getUnder && fitted) {
-    obj.cursor = name;
+    obj.cursor = place;
     obj.unfit.reset();
   }
 

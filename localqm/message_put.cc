@@ -6,6 +6,7 @@
 #include "localqm/failure.h"
 #include "localqm/ids.h"
 #include "localqm/operations.h"
+#include "localqm/queue_index.h"
 #include "mq/mqmd.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
@@ -38,6 +39,12 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   if (length > 0 && !buffer) return failed(MQRC_BUFFER_ERROR);
   // What can be put can be got: no body longer than the longest message.
   if (static_cast<std::size_t>(length) > kMaxMessageLength) return failed(MQRC_MSG_TOO_BIG_FOR_Q);
+  // Expiry counts tenths of a second (or MQEI_UNLIMITED); Priority 0 to
+  // 9, or MQPRI_PRIORITY_AS_Q_DEF. A higher one is queued as 9 with a
+  // warning, and the field keeps its value.
+  if (mdIn->value.Expiry == 0 || mdIn->value.Expiry < MQEI_UNLIMITED) return failed(MQRC_EXPIRY_ERROR);
+  if (mdIn->value.Priority < MQPRI_PRIORITY_AS_Q_DEF) return failed(MQRC_PRIORITY_ERROR);
+  const bool aboveMaximum = mdIn->value.Priority > 9;
   MQLONG o = pmo->value.Options;
   if ((o & MQPMO_SYNCPOINT) && (o & MQPMO_NO_SYNCPOINT)) return failed(MQRC_OPTIONS_ERROR);
   MQLONG contextOptions = o & (MQPMO_DEFAULT_CONTEXT | MQPMO_NO_CONTEXT | MQPMO_SET_IDENTITY_CONTEXT |
@@ -60,6 +67,7 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   mdSetInt(d, mdField("BackoutCount"), 0);
   if (mdInt(d, md::Priority) == MQPRI_PRIORITY_AS_Q_DEF) mdSetInt(d, md::Priority, 0);
   if (mdInt(d, md::Persistence) == MQPER_PERSISTENCE_AS_Q_DEF) mdSetInt(d, md::Persistence, MQPER_NOT_PERSISTENT);
+  if (mdInt(d, md::CodedCharSetId) == MQCCSI_Q_MGR) mdSetInt(d, md::CodedCharSetId, 1208);
   if ((o & MQPMO_NEW_MSG_ID) || allZero(mdBytes(d, md::MsgId))) {
     newId(d.data() + md::MsgId.offset);
     writeField(mdp, mdIn->length, md::MsgId.offset, d.data() + md::MsgId.offset, md::MsgId.width);
@@ -119,7 +127,7 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   s = fs::firstFailure(s, file.close());
   if (!s.ok()) noteSystemFailure("write", work.pathOf(temp), s);
   if (s.ok() && !syncpoint) {
-    s = publish(q, work, temp);
+    s = publish(q, work, temp, rankOfPriority(mdInt(d, md::Priority)));
     if (!s.ok()) noteSystemFailure("rename a message into", q.dir, s);
     if (s.ok() && persistent) {
       // On the queue already: a failed sync reports a put that a power
@@ -141,6 +149,7 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   writeField(pmop, pmo->length, offsetof(MQPMO, ResolvedQName), resolved, kNameLength);
   blankName(resolved, c.qmName);
   writeField(pmop, pmo->length, offsetof(MQPMO, ResolvedQMgrName), resolved, kNameLength);
+  if (aboveMaximum) return warning(MQRC_PRIORITY_EXCEEDS_MAXIMUM);
   return {};
 }
 

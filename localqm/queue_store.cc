@@ -62,6 +62,9 @@
 //   or at MQDISC, never before MQGET has returned: killed in between,
 //   recovery gives the message back and it is got twice, never lost.
 //   Under syncpoint the claim waits in W for the unit.
+//   An expired message that a get or a browse meets is claimed (1) and the
+//   claim unlinked at once: killed between, recovery gives it back and the
+//   next get or browse that meets it removes it.
 //
 // MQCMIT (and MQDISC), see connections.cc and unit_record.cc
 //   1 a unit with persistent puts:  kill or power cut: no record; recovery
@@ -119,6 +122,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "localqm/copied_in.h"
 #include "localqm/failure.h"
 #include "localqm/ids.h"
 #include "mq/mqmd.h"
@@ -147,6 +151,16 @@ std::optional<Unusable> unusableNow(const QueueState& q, const std::string& name
   std::optional<fs::FileInfo> info = fs::fileInfoAt(q.folder, name);
   if (!info) return std::nullopt;
   return Unusable{info->identity, info->size, info->changeNanoseconds};
+}
+
+// When the message in `file`, named `name` in its queue, was accepted:
+// the time its generated name holds; for a file copied in, when the file
+// was made (or last changed status, where no birth time is kept).
+std::int64_t acceptedAt(const std::string& name, const fs::FileHandle& file) {
+  if (std::optional<std::int64_t> t = generatedNameMicroseconds(name)) return *t;
+  if (std::optional<std::int64_t> born = fs::birthNanoseconds(file)) return *born / 1000;
+  std::optional<fs::FileInfo> info = fs::fileInfo(file);
+  return info ? info->changeNanoseconds / 1000 : fs::wallClockNanoseconds() / 1000;
 }
 
 void putCount(std::uint8_t* at, std::uint32_t count) {
@@ -227,6 +241,12 @@ Load loadMessage(const fs::Directory& dir, const std::string& name, MessageFile&
   // The limit is the body's: a file without a descriptor may not use the
   // descriptor's room.
   if (out.parts.body.size() > kMaxMessageLength) return Load::Unusable;
+  if (!out.parts.hasDescriptor) {
+    std::optional<fs::FileInfo> info = fs::fileInfo(file);
+    if (!info) return Load::Unusable;
+    out.parts.md = copiedInDescriptor(*info);
+  }
+  if (mdInt(out.parts.md, md::Expiry) > 0) out.acceptedMicros = acceptedAt(name, file);
   if (keep) *keep = std::move(file);
   return Load::Ok;
 }
@@ -244,7 +264,7 @@ fs::Status checkSequence(const QueueState& q) {
 }
 
 fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<std::string>& files,
-                   std::size_t& published) {
+                   std::size_t& published, std::vector<std::string>* given) {
   published = 0;
   if (files.empty()) return fs::Status();
   // Without the counter file (it cannot be made, or is of the wrong kind
@@ -264,10 +284,14 @@ fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<s
   for (const std::string& file : files) {
     s = fs::Status::error(EEXIST);
     // A taken name (a file copied in by hand) is passed over.
-    for (int attempt = 0; attempt < 1000 && s.alreadyExists(); ++attempt)
-      s = fs::renameAt(from, file, q.folder, generatedName(next++), fs::Replace::No);
+    std::string name;
+    for (int attempt = 0; attempt < 1000 && s.alreadyExists(); ++attempt) {
+      name = generatedName(next++);
+      s = fs::renameAt(from, file, q.folder, name, fs::Replace::No);
+    }
     if (!s.ok()) break;
     ++published;
+    if (given) given->push_back(name);
   }
   if (locked) {
     for (int i = 0; i < 8; ++i) raw[i] = static_cast<std::uint8_t>(next >> (8 * i));
@@ -279,9 +303,12 @@ fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<s
   return s;
 }
 
-fs::Status publish(QueueState& q, const fs::Directory& from, const std::string& file) {
+fs::Status publish(QueueState& q, const fs::Directory& from, const std::string& file, std::optional<int> rank) {
   std::size_t published = 0;
-  return publish(q, from, std::vector<std::string>{file}, published);
+  std::vector<std::string> given;
+  fs::Status s = publish(q, from, std::vector<std::string>{file}, published, rank ? &given : nullptr);
+  for (const std::string& name : given) q.index.placed(name, *rank);
+  return s;
 }
 
 fs::Status claim(QueueState& q, const std::string& owner, const std::string& name) {
@@ -335,7 +362,8 @@ fs::Status raiseBackoutCount(const fs::Directory& dir, const std::string& name, 
   s = fs::readAll(file, kMaxFileLength, bytes);
   if (!s.ok()) return s;
   file.close().ignore();  // only read
-  Mqmd d = defaultDescriptor();
+  // A body alone is written with the descriptor a get showed for it.
+  Mqmd d = copiedInDescriptor(*info);
   ByteView body(bytes.data(), bytes.size());
   if (described) {
     ByteView(bytes.data(), kMqmdLength).copyTo(d.data(), kMqmdLength);
@@ -377,6 +405,11 @@ bool knownUnusable(QueueState& q, const std::string& name) {
   return false;
 }
 
+void forgetName(QueueState& q, const std::string& name) {
+  q.names.erase(name);
+  q.index.left(name);
+}
+
 void refresh(fs::DirectoryWatch& watch, QueueMap& queues) {
   std::vector<fs::DirectoryWatch::Event> events;
   watch.take(events);
@@ -385,8 +418,11 @@ void refresh(fs::DirectoryWatch& watch, QueueMap& queues) {
       if (e.lost && (e.watch == q->watch || e.watch < 0)) q->stale = true;
       if (e.watch != q->watch || e.name.empty() || e.name[0] == '.' || e.directory) continue;
       if (auto u = q->unusable.find(e.name); u != q->unusable.end()) u->second.recheck = true;
-      if (e.arrived) q->names.insert(e.name);
-      if (e.left) q->names.erase(e.name);
+      if (e.arrived) {
+        q->names.insert(e.name);
+        q->index.arrived(e.name);
+      }
+      if (e.left) forgetName(*q, e.name);
     }
   }
   for (auto& [name, q] : queues) {
@@ -398,6 +434,7 @@ void refresh(fs::DirectoryWatch& watch, QueueMap& queues) {
     if (q->folder.valid() && fs::listDirectory(q->folder, entries).ok())
       for (const fs::DirEntry& e : entries)
         if (!e.isDirectory && e.name[0] != '.') q->names.insert(e.name);
+    q->index.listed(q->names);
     // Forgotten when gone.
     for (auto it = q->unusable.begin(); it != q->unusable.end();)
       it = q->names.count(it->first) ? std::next(it) : q->unusable.erase(it);

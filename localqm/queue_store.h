@@ -22,12 +22,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "capture/capture_file.h"
 #include "localqm/layout.h"
+#include "localqm/queue_index.h"
 #include "platform/dir_watch.h"
 #include "platform/directory.h"
 #include "platform/files.h"
@@ -56,6 +58,7 @@ struct QueueState {
   platform::Directory folder;  // the queue's directory, held open
   int watch = -1;
   std::set<std::string> names;  // the message names in the directory
+  QueueIndex index;             // their delivery order
   std::map<std::string, Unusable> unusable;
   bool stale = true;         // to be listed again
   platform::FileHandle seq;  // ".seq": the name counter and put lock
@@ -94,10 +97,14 @@ void dropWorkDir(QueueState& q, const std::string& owner);
 std::string hiddenName(char kind);
 bool isHiddenName(const std::string& name);
 
-// A message file read whole and split into its descriptor and body.
+// A message file read whole and split into its descriptor and body; a
+// body alone gets the descriptor of a file copied in (copied_in.h).
 struct MessageFile {
   std::vector<std::uint8_t> bytes;
   CaptureParts parts;
+  // When this queue manager accepted the message (wall clock,
+  // microseconds; see queue_index.h), for a message with a limited Expiry.
+  std::int64_t acceptedMicros = 0;
   // Persistent messages are synced at every step that moves them.
   bool persistent() const;
 };
@@ -122,10 +129,13 @@ platform::Status checkSequence(const QueueState& q);
 // Renames files of the work directory `from` into the queue, in their
 // order, under the next generated names: each sorts after every name
 // generated before for this queue. Stops at the first failure; `published`
-// counts the files that made it.
+// counts the files that made it, and `given` (when there is one) receives
+// their names. One file whose place in delivery order is known (`rank`,
+// queue_index.h) is placed in the queue's index at once.
 platform::Status publish(QueueState& q, const platform::Directory& from, const std::vector<std::string>& files,
-                         std::size_t& published);
-platform::Status publish(QueueState& q, const platform::Directory& from, const std::string& file);
+                         std::size_t& published, std::vector<std::string>* given = nullptr);
+platform::Status publish(QueueState& q, const platform::Directory& from, const std::string& file,
+                         std::optional<int> rank = std::nullopt);
 
 // Claims a message: renames it from the queue into the owner's work
 // directory under its own name. missing(): another getter was first.
@@ -147,6 +157,9 @@ platform::Status raiseBackoutCount(const platform::Directory& dir, const std::st
 // change.
 void rememberUnusable(QueueState& q, const std::string& name);
 bool knownUnusable(QueueState& q, const std::string& name);
+
+// A message name that is gone from the queue (taken, or found missing).
+void forgetName(QueueState& q, const std::string& name);
 
 // Brings the name sets of the queues up to date with the directory watch.
 void refresh(platform::DirectoryWatch& watch, QueueMap& queues);

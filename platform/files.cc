@@ -85,6 +85,7 @@ FileInfo infoOf(const struct stat& st) {
   i.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   i.links = static_cast<std::uint64_t>(st.st_nlink);
   i.changeNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  i.modificationNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   i.regular = S_ISREG(st.st_mode);
   i.directory = S_ISDIR(st.st_mode);
   i.kind = kindOfMode(st.st_mode);
@@ -309,6 +310,12 @@ std::optional<FileInfo> fileInfo(const FileHandle& file) {
   struct stat st;
   if (fstat(file.fd(), &st) != 0) return std::nullopt;
   return infoOf(st);
+}
+
+std::optional<std::int64_t> birthNanoseconds(const FileHandle& file) {
+  struct statx stx;
+  if (statx(file.fd(), "", AT_EMPTY_PATH, STATX_BTIME, &stx) != 0 || !(stx.stx_mask & STATX_BTIME)) return std::nullopt;
+  return static_cast<std::int64_t>(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec;
 }
 
 std::string parentFolder(const std::string& path) {

@@ -105,7 +105,8 @@ struct FileInfo {
   FileIdentity identity;
   std::uint64_t size = 0;
   std::uint64_t links = 0;
-  std::int64_t changeNanoseconds = 0;  // the last change of data or status
+  std::int64_t changeNanoseconds = 0;        // the last change of data or status
+  std::int64_t modificationNanoseconds = 0;  // the last change of data
   bool regular = false;
   bool directory = false;
   FileKind kind = FileKind::Other;
@@ -114,6 +115,9 @@ enum class Links { Follow, DoNotFollow };
 // What `path` names; none when it names nothing.
 std::optional<FileInfo> fileInfo(const std::string& path, Links links);
 std::optional<FileInfo> fileInfo(const FileHandle& file);
+// When the open file was made (wall clock, nanoseconds), where the file
+// system records it; none where it does not.
+std::optional<std::int64_t> birthNanoseconds(const FileHandle& file);
 // What `name` in the directory open as `dirFd` names, a link not followed.
 std::optional<FileInfo> fileInfoAtDescriptor(int dirFd, const std::string& name);
 
