@@ -64,6 +64,9 @@ struct Connection {
   platform::Directory qm;      // the queue manager's directory, held open
   platform::Directory owners;  // its .owners directory
   std::string owner;
+  // The machine's boot id could not be read, so a restart cannot be told:
+  // non-persistent messages are synced as persistent ones.
+  bool syncAll = false;
   platform::FileHandle ownerLock;
   platform::DirectoryWatch watch;
   QueueMap queues;  // by queue name
@@ -104,6 +107,11 @@ Result disconnect(Connection& c, MQHCONN h);
 // carries out committed units that are not finished yet.
 void settle(Connection& c);
 Result commit(Connection& c);
+// A commit whose record `name` could not be made durable (`made`: the
+// file was created): MQRC_BACKED_OUT once the record is known to be gone
+// for good (the unit taken back), MQRC_RESOURCE_PROBLEM when that cannot
+// be known.
+Result abandonRecord(Connection& c, const std::string& name, bool persistent, bool made);
 Result backout(Connection& c);
 
 ObjectState* objectOf(Connection& c, MQHOBJ h);

@@ -118,6 +118,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
 
 #include "localqm/failure.h"
 #include "localqm/ids.h"
@@ -137,10 +138,15 @@ constexpr std::size_t kMaxFileLength = kMaxMessageLength + kMqmdLength;
 
 constexpr const char* kSequenceName = ".seq";
 
-// The name a put gets: 20 digits and ".CAP", so that names sort as numbers.
-std::string generatedName(std::uint64_t n) {
+constexpr std::size_t kDigits = 20;
+constexpr const char* kTransientEnd = ".np.CAP";
+
+// The name a put gets: 20 digits and ".CAP" (".np.CAP" for a non-persistent
+// message), so that names sort as numbers.
+std::string generatedName(std::uint64_t n, bool transient) {
   std::string digits = std::to_string(n);
-  return std::string(20 - std::min<std::size_t>(20, digits.size()), '0') + digits + ".CAP";
+  return std::string(kDigits - std::min<std::size_t>(kDigits, digits.size()), '0') + digits +
+         (transient ? kTransientEnd : ".CAP");
 }
 
 std::optional<Unusable> unusableNow(const QueueState& q, const std::string& name) {
@@ -213,7 +219,15 @@ void dropWorkDir(QueueState& q, const std::string& owner) {
 std::string hiddenName(char kind) { return std::string(".") + kind + hex(nextCount(), 12); }
 
 bool isHiddenName(const std::string& name) {
-  return name.size() == 14 && name[0] == '.' && (name[1] == 'p' || name[1] == 's') && isHex(name, 2, 12);
+  return name.size() == 14 && name[0] == '.' && (name[1] == 'p' || name[1] == 'n' || name[1] == 's') &&
+         isHex(name, 2, 12);
+}
+
+bool isTransientName(const std::string& name) {
+  if (isHiddenName(name)) return name[1] == 'n';
+  const std::size_t end = std::char_traits<char>::length(kTransientEnd);
+  if (name.size() != kDigits + end || name.compare(kDigits, end, kTransientEnd) != 0) return false;
+  return std::all_of(name.begin(), name.begin() + kDigits, [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 Load loadMessage(const fs::Directory& dir, const std::string& name, MessageFile& out, fs::FileHandle* keep) {
@@ -222,6 +236,8 @@ Load loadMessage(const fs::Directory& dir, const std::string& name, MessageFile&
   if (!opened.ok()) return opened.missing() ? Load::Missing : Load::Unusable;
   fs::Status read = fs::readAll(file, kMaxFileLength, out.bytes);
   if (read.code() == ENOMEM) return Load::NoMemory;
+  // The disk failed this read; the next may succeed.
+  if (read.code() == EIO) return Load::ReadFailed;
   if (!read.ok()) return Load::Unusable;
   out.parts = splitCapture(MutableBytes(out.bytes.data(), out.bytes.size()));
   // The limit is the body's: a file without a descriptor may not use the
@@ -244,7 +260,7 @@ fs::Status checkSequence(const QueueState& q) {
 }
 
 fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<std::string>& files,
-                   std::size_t& published) {
+                   std::size_t& published, std::string* lastGiven) {
   published = 0;
   if (files.empty()) return fs::Status();
   // Without the counter file (it cannot be made, or is of the wrong kind
@@ -264,9 +280,15 @@ fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<s
   for (const std::string& file : files) {
     s = fs::Status::error(EEXIST);
     // A taken name (a file copied in by hand) is passed over.
-    for (int attempt = 0; attempt < 1000 && s.alreadyExists(); ++attempt)
-      s = fs::renameAt(from, file, q.folder, generatedName(next++), fs::Replace::No);
+    // The name keeps the mark of a non-persistent message.
+    const bool transient = isTransientName(file);
+    std::string given;
+    for (int attempt = 0; attempt < 1000 && s.alreadyExists(); ++attempt) {
+      given = generatedName(next++, transient);
+      s = fs::renameAt(from, file, q.folder, given, fs::Replace::No);
+    }
     if (!s.ok()) break;
+    if (lastGiven) *lastGiven = given;
     ++published;
   }
   if (locked) {
@@ -279,9 +301,9 @@ fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<s
   return s;
 }
 
-fs::Status publish(QueueState& q, const fs::Directory& from, const std::string& file) {
+fs::Status publish(QueueState& q, const fs::Directory& from, const std::string& file, std::string* given) {
   std::size_t published = 0;
-  return publish(q, from, std::vector<std::string>{file}, published);
+  return publish(q, from, std::vector<std::string>{file}, published, given);
 }
 
 fs::Status claim(QueueState& q, const std::string& owner, const std::string& name) {
@@ -298,9 +320,10 @@ fs::Status restore(QueueState& q, const fs::Directory& from, const std::string& 
 
 fs::Status giveBack(QueueState& q, const fs::Directory& from, const std::string& name, const std::string& scratch) {
   // A count that cannot be raised does not keep the message from its
-  // queue.
+  // queue, nor fails the give-back: the message is back.
   fs::Status raised = raiseBackoutCount(from, name, scratch);
-  return fs::firstFailure(restore(q, from, name), raised);
+  if (!raised.ok()) noteSystemFailure("raise the backout count of", from.pathOf(name), raised);
+  return restore(q, from, name);
 }
 
 fs::Status raiseBackoutCount(const fs::Directory& dir, const std::string& name, const std::string& scratch) {
