@@ -7,7 +7,6 @@
 #include "localqm/ids.h"
 #include "localqm/layout.h"
 #include "localqm/recovery.h"
-#include "localqm/restart.h"
 #include "localqm/unit_record.h"
 #include "platform/files.h"
 #include "platform/locks.h"
@@ -108,10 +107,6 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
     noteSystemFailure("open", c->qm.pathOf(kOwners), s);  // unless noted as of the wrong kind
     return failed(MQRC_Q_MGR_NOT_AVAILABLE);
   }
-  // After a restart of the machine, non-persistent messages go before
-  // any connection of this start can put one.
-  s = checkRestart(c->qm, c->owners, c->syncAll);
-  if (!s.ok()) return failed(MQRC_Q_MGR_NOT_AVAILABLE);
   c->shared = shared;
   c->noBlock = noBlock;
   c->thread = std::this_thread::get_id();
@@ -135,6 +130,13 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
     // A name of the wrong kind among the lock files: the connection ends
     // before it began.
     // A lock file left behind is unlocked: the next connection prunes it.
+    fs::removeFileAt(c->owners, c->owner).ignore();
+    return failed(MQRC_Q_MGR_NOT_AVAILABLE);
+  }
+  // After a restart of the machine, non-persistent messages go before
+  // any connection of this start can put one.
+  s = checkRestart(c->qm, c->owners, c->restart);
+  if (!s.ok()) {
     fs::removeFileAt(c->owners, c->owner).ignore();
     return failed(MQRC_Q_MGR_NOT_AVAILABLE);
   }

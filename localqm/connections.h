@@ -14,6 +14,7 @@
 
 #include "localqm/mq_structures.h"
 #include "localqm/queue_store.h"
+#include "localqm/restart.h"
 #include "mqi/mqi.h"
 #include "platform/dir_watch.h"
 #include "platform/directory.h"
@@ -64,9 +65,10 @@ struct Connection {
   platform::Directory qm;      // the queue manager's directory, held open
   platform::Directory owners;  // its .owners directory
   std::string owner;
-  // The machine's boot id could not be read, so a restart cannot be told:
-  // non-persistent messages are synced as persistent ones.
-  bool syncAll = false;
+  // What MQCONN learnt of the machine's restarts (restart.h): unless
+  // Recorded, non-persistent messages are synced as persistent ones, and
+  // when Unrecorded also named as those.
+  Restart restart = Restart::Recorded;
   platform::FileHandle ownerLock;
   platform::DirectoryWatch watch;
   QueueMap queues;  // by queue name

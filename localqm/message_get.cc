@@ -146,7 +146,7 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
     }
     q.names.erase(name);
     if (r.syncpoint) {
-      c.claims.push_back({obj.queue, name, out.persistent() || c.syncAll});
+      c.claims.push_back({obj.queue, name, out.persistent() || c.restart != Restart::Recorded});
     } else {
       // Removed at the connection's next call, once the caller has it.
       c.delivered.push_back({obj.queue, name});

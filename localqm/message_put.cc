@@ -103,10 +103,12 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
     const MdField& last = mdField("ApplOriginData");
     writeField(mdp, mdIn->length, first.offset, d.data() + first.offset, last.offset + last.width - first.offset);
   }
-  const bool persistent = mdInt(d, md::Persistence) == MQPER_PERSISTENT;
-  // Synced as a persistent message: also a non-persistent one when a
-  // restart of the machine cannot be told (restart.h).
-  const bool durable = persistent || c.syncAll;
+  // Stored as a non-persistent message (its name marked, so that a
+  // restart of the machine removes it), and synced as a persistent one:
+  // both decided by what MQCONN learnt of restarts (restart.h).
+  const bool transient =
+      mdInt(d, md::Persistence) != MQPER_PERSISTENT && c.restart != Restart::Unrecorded;
+  const bool durable = !transient || c.restart != Restart::Recorded;
 
   QueueState& q = *obj.queue;
   // The counter is made now when missing, so that a .seq of the wrong kind
@@ -116,7 +118,7 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   s = ensureWorkDir(q, c.owner);
   if (!s.ok()) return failed(putReason(s));
   const fs::Directory& work = workDirOf(q, c.owner);
-  const std::string temp = hiddenName(persistent ? 'p' : 'n');
+  const std::string temp = hiddenName(transient ? 'n' : 'p');
   fs::FileHandle file;
   s = fs::createFileAt(work, temp, 0600, file);
   if (!s.ok()) {

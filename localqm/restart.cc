@@ -112,13 +112,11 @@ fs::Status recordBootId(const fs::Directory& qm, const std::string& id) {
 
 }  // namespace
 
-fs::Status checkRestart(const fs::Directory& qm, const fs::Directory& owners, bool& syncAll) {
-  syncAll = false;
+fs::Status checkRestart(const fs::Directory& qm, const fs::Directory& owners, Restart& out) {
+  out = Restart::Recorded;
   std::string now;
   if (!fs::readBootId(now).ok()) {
-    // No way to tell a restart: nothing is removed, and what is put is
-    // kept as if persistent.
-    syncAll = true;
+    out = Restart::Unknown;
     return fs::Status();
   }
   std::string seen;
@@ -129,14 +127,19 @@ fs::Status checkRestart(const fs::Directory& qm, const fs::Directory& owners, bo
   fs::FileHandle lock;
   s = takeRecoveryLock(owners, lock);
   if (!s.ok()) {
-    if (!wrongKind(s)) noteSystemFailure("lock", owners.pathOf(".recovery"), s);
-    return s;
+    if (wrongKind(s)) return s;
+    out = Restart::Unrecorded;
+    return fs::Status();
   }
   s = recordedBootId(qm, seen);
   if (!s.ok() || seen == now) return s;
   s = sweep(qm);
   if (s.ok()) s = recordBootId(qm, now);
-  return s;
+  if (!s.ok()) {
+    if (wrongKind(s)) return s;
+    out = Restart::Unrecorded;
+  }
+  return fs::Status();
 }
 
 }  // namespace cap::localqm

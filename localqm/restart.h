@@ -12,12 +12,25 @@
 
 namespace cap::localqm {
 
-// Run by MQCONN before its lock file is made (`owners` is QMGR/.owners).
-// When the machine's boot id cannot be read, `syncAll` is set: the
-// connection then syncs non-persistent messages as persistent ones, and
-// nothing is removed. Fails (noted for the hint) when .boot cannot be
-// read, the sweep cannot remove a message, or the new .boot cannot be
-// written: the connection is refused, and the next MQCONN tries again.
-platform::Status checkRestart(const platform::Directory& qm, const platform::Directory& owners, bool& syncAll);
+// What MQCONN learnt of the machine's restarts.
+enum class Restart {
+  // .boot holds the machine's boot id (recorded now after a sweep, or
+  // before).
+  Recorded,
+  // The boot id cannot be read, so a restart cannot be told: nothing is
+  // removed, and the connection syncs non-persistent messages as
+  // persistent ones.
+  Unknown,
+  // A restart whose sweep or new .boot could not be made (a full or
+  // read-only disk): the next MQCONN sweeps again, so the connection keeps
+  // what it puts as persistent messages (named and synced as those), which
+  // no sweep removes.
+  Unrecorded,
+};
+
+// Run by MQCONN once its lock file is made (`owners` is QMGR/.owners).
+// Fails (noted for the hint) only when .boot cannot be read: the
+// connection is refused.
+platform::Status checkRestart(const platform::Directory& qm, const platform::Directory& owners, Restart& out);
 
 }  // namespace cap::localqm

@@ -18,6 +18,7 @@ std::vector<std::string>* g_record = nullptr;
 std::atomic<crash_points::StepWatch> g_watch{nullptr};
 std::atomic<std::uint64_t> g_syncs{0};
 std::atomic<std::uint64_t> g_failSync{0};
+std::atomic<bool> g_skipSyncs{false};
 
 void record(const std::string& step) {
   std::lock_guard<std::mutex> g(g_recordMu);
@@ -68,9 +69,13 @@ void durableFileStep(const char* what, int fd) {
   crashIfArmed(n);
 }
 
+bool syncSkipped() { return g_skipSyncs.load(std::memory_order_relaxed); }
+
 bool syncFailsNow() {
   std::uint64_t at = g_failSync.load(std::memory_order_relaxed);
-  return at != 0 && ++g_syncs == at;
+  if (at == 0 || ++g_syncs < at) return false;
+  watchIfArmed("failed-sync", "", 0);
+  return true;
 }
 
 namespace crash_points {
@@ -88,6 +93,8 @@ void recordSteps(bool on) {
 }
 
 void watchSteps(StepWatch watch) { g_watch = watch; }
+
+void skipSyncs(bool on) { g_skipSyncs = on; }
 
 void failSync(std::uint64_t n) {
   g_syncs = 0;

@@ -25,6 +25,9 @@ void durableFileStep(const char* what, int fd);
 // Called before each sync: true when a test wants this one to fail (the
 // sync is then not made and answers EIO).
 bool syncFailsNow();
+// Called before each sync: true when a test has the syncs skipped (the
+// sync then answers OK without syncing).
+bool syncSkipped();
 
 namespace crash_points {
 
@@ -42,9 +45,14 @@ std::vector<std::string> recordedSteps();
 // of the files there.
 using StepWatch = void (*)(const char* what, const std::string& path, std::uint64_t inode);
 void watchSteps(StepWatch watch);
-// Makes sync number `n` (counted from 1 from now on, syncs of files,
-// folders and file systems alike) fail with EIO without syncing; 0: none.
+// Makes sync number `n` and every later one (counted from 1 from now on,
+// syncs of files, folders and file systems alike) fail with EIO without
+// syncing, as on a disk that went bad; 0: none. A watch sees each failed
+// one as "failed-sync" (not a step).
 void failSync(std::uint64_t n);
+// Skips every sync from now on (they answer OK), or no more: for a test
+// that checks many states of folders whose durability it does not test.
+void skipSyncs(bool on);
 
 }  // namespace crash_points
 }  // namespace cap::platform

@@ -137,6 +137,7 @@ Status writeInPlace(const std::string& path, std::initializer_list<ByteView> par
 
 Status syncFile(const FileHandle& file) {
   if (syncFailsNow()) return Status::error(EIO);
+  if (syncSkipped()) return Status();
   if (fsync(file.fd()) != 0) return Status::fromErrno();
   durableFileStep("sync", file.fd());
   return Status();
@@ -162,6 +163,7 @@ Status syncFileSystem(const std::string& path) {
 
 Status syncDirectory(const Directory& dir) {
   if (syncFailsNow()) return Status::error(EIO);
+  if (syncSkipped()) return Status();
   if (fsync(dir.fd()) != 0) return Status::fromErrno();
   durableStep("sync", dir.path().c_str());
   return Status();
@@ -169,6 +171,7 @@ Status syncDirectory(const Directory& dir) {
 
 Status syncFileSystem(const Directory& dir) {
   if (syncFailsNow()) return Status::error(EIO);
+  if (syncSkipped()) return Status();
   if (syncfs(dir.fd()) != 0) return Status::fromErrno();
   durableStep("syncfs", dir.path().c_str());
   return Status();
