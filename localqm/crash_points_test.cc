@@ -566,7 +566,31 @@ struct PictureRun {
   std::size_t firstFailure = 0;           // the step after which a sync first failed (0: none)
 };
 
-PictureRun modelOf(const std::vector<Event>& events) {
+// Inode numbers are given again once free: a file keeps its identity
+// while a name holds it, and one that comes back after a step without
+// any name is another file.
+void tellReusedInodesApart(std::vector<Event>& events) {
+  std::map<std::uint64_t, std::uint64_t> generation;
+  std::set<std::uint64_t> before;
+  auto id = [&](std::uint64_t ino) { return ino * 1024 + generation[ino]; };
+  for (Event& e : events) {
+    if (e.kind != Event::Step) continue;
+    std::set<std::uint64_t> now;
+    for (const auto& [path, ino] : e.picture.files) now.insert(ino);
+    for (std::uint64_t ino : now)
+      if (!before.count(ino) && generation.count(ino)) ++generation[ino];
+    for (std::uint64_t ino : now) generation.try_emplace(ino, 0);
+    for (auto& [path, ino] : e.picture.files) ino = id(ino);
+    std::map<std::uint64_t, std::string> bytes;
+    for (auto& [ino, b] : e.picture.bytes) bytes[id(ino)] = std::move(b);
+    e.picture.bytes = std::move(bytes);
+    if (e.inode != 0) e.inode = id(e.inode);
+    before = std::move(now);
+  }
+}
+
+PictureRun modelOf(std::vector<Event>& events) {
+  tellReusedInodesApart(events);
   PictureRun run;
   for (const Event& e : events) {
     if (e.kind == Event::Step) {
@@ -586,6 +610,7 @@ bool isSync(const std::string& what) { return what == "sync" || what == "syncdir
 // A state on the disk after a cut: folders, and files with their bytes
 // (names of one inode are links of one file).
 struct DiskState {
+  std::size_t kept = 0;  // the metadata steps kept
   std::set<std::string> folders;
   std::map<std::string, std::uint64_t> files;
   std::map<std::uint64_t, std::string> bytes;
@@ -628,6 +653,7 @@ std::vector<DiskState> statesAfterCut(const PictureRun& run, std::size_t n) {
   for (std::size_t k = barrier; k <= n; ++k) {
     const Picture& names = run.steps[k]->picture;
     DiskState base;
+    base.kept = k;
     base.folders = names.folders;
     base.files = names.files;
     std::vector<std::uint64_t> dirty;
@@ -763,6 +789,8 @@ std::vector<Event> recordRun(const Scenario& sc, const stdfs::path& bootFile, st
   ChildRun run = runChild(
       [&] {
         g_picturing = true;
+        // The steps are what counts, not the disk.
+        crash::skipSyncs(true);
         crash::failSync(failFrom);
         writePicture("start", 0);
         crash::watchSteps(watchStep);
@@ -808,7 +836,11 @@ std::size_t checkCuts(const Scenario& sc, const PictureRun& run, std::size_t fro
           steps += " " + std::to_string(i) + ":" + run.steps[i]->what;
           for (const std::string& line : run.notesAfter[i]) steps += " [" + line + "]";
         }
-        ADD_FAILURE() << "cut after step " << n << " (" << run.steps[n]->what << "): " << why << "\nsteps:" << steps
+        std::string files;
+        for (const auto& [path, ino] : st.files)
+          files += "\n  " + path + " (" + std::to_string(st.bytes.at(ino).size()) + " bytes)";
+        ADD_FAILURE() << "cut after step " << n << " (" << run.steps[n]->what << "), steps up to " << st.kept
+                      << " kept: " << why << "\nsteps:" << steps << "\nfiles:" << files
                       << (run.firstFailure ? "\nsyncs failing after step " + std::to_string(run.firstFailure) : "");
         return seen.size();
       }

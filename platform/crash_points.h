@@ -26,7 +26,7 @@ void durableFileStep(const char* what, int fd);
 // sync is then not made and answers EIO).
 bool syncFailsNow();
 // Called before each sync: true when a test has the syncs skipped (the
-// sync then answers OK without syncing).
+// sync then passes its step and answers OK without syncing).
 bool syncSkipped();
 
 namespace crash_points {
@@ -50,8 +50,9 @@ void watchSteps(StepWatch watch);
 // syncing, as on a disk that went bad; 0: none. A watch sees each failed
 // one as "failed-sync" (not a step).
 void failSync(std::uint64_t n);
-// Skips every sync from now on (they answer OK), or no more: for a test
-// that checks many states of folders whose durability it does not test.
+// Skips every sync from now on (each still passes its step and answers
+// OK), or no more: for a test that records or checks many states of
+// folders and does not depend on what reaches the disk.
 void skipSyncs(bool on);
 
 }  // namespace crash_points

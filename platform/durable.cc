@@ -137,8 +137,7 @@ Status writeInPlace(const std::string& path, std::initializer_list<ByteView> par
 
 Status syncFile(const FileHandle& file) {
   if (syncFailsNow()) return Status::error(EIO);
-  if (syncSkipped()) return Status();
-  if (fsync(file.fd()) != 0) return Status::fromErrno();
+  if (!syncSkipped() && fsync(file.fd()) != 0) return Status::fromErrno();
   durableFileStep("sync", file.fd());
   return Status();
 }
@@ -163,16 +162,14 @@ Status syncFileSystem(const std::string& path) {
 
 Status syncDirectory(const Directory& dir) {
   if (syncFailsNow()) return Status::error(EIO);
-  if (syncSkipped()) return Status();
-  if (fsync(dir.fd()) != 0) return Status::fromErrno();
+  if (!syncSkipped() && fsync(dir.fd()) != 0) return Status::fromErrno();
   durableStep("sync", dir.path().c_str());
   return Status();
 }
 
 Status syncFileSystem(const Directory& dir) {
   if (syncFailsNow()) return Status::error(EIO);
-  if (syncSkipped()) return Status();
-  if (syncfs(dir.fd()) != 0) return Status::fromErrno();
+  if (!syncSkipped() && syncfs(dir.fd()) != 0) return Status::fromErrno();
   durableStep("syncfs", dir.path().c_str());
   return Status();
 }
