@@ -13,7 +13,19 @@
 // order of the other steps is kept by the file system: creates, renames
 // and unlinks of one file system reach the disk in the order they were
 // made, as the journals of ext4 and XFS keep them, so a power cut leaves
-// the steps up to some point, never a later one without an earlier one.
+// the steps up to some point at or after the last sync, never a later one
+// without an earlier one. A file's bytes written since its last sync may
+// be lost, zero-filled to its length or kept in part. That is why no file
+// whose bytes were not synced may stand under a name that is delivered
+// after a power cut: non-persistent messages are never synced, so their
+// names carry a mark (<20 digits>.np.CAP in a queue and as a claim, .nN as
+// a put in W), and the first MQCONN after a restart of the machine removes
+// every file of that mark before anything is delivered (restart.cc). Each
+// sync is made on a descriptor opened before the writes it covers (the
+// file written, the folder or file system held open since MQCONN or
+// MQOPEN), so that it reports their write-back errors. One machine: the
+// boot id tells a restart, which a network file system shared by hosts
+// would not.
 //
 // Every step acts on a name relative to a directory held open (QMGR, Q,
 // W, QMGR/.owners), never following a symbolic link: the root, QMGR and Q
@@ -31,6 +43,21 @@
 //   (.owners/.recovery, the recoverers' lock, is made by the first
 //   recovery when missing.) Nothing in these is data: a power cut that loses them loses only locks
 //   of processes the cut ended.
+//   3 read the boot id and .boot; when they differ (or .boot is missing),
+//     under .owners/.recovery, .boot read again and, still differing:
+//     a unlink every marked name in  kill or power cut: the next MQCONN
+//       each queue and each W          sees the old id and sweeps again
+//     b create .boot.new (0644),     kill: .boot.new is removed by the
+//       write the id, sync it          next sweep, which writes it anew
+//     c rename it over .boot         power cut before d: the old .boot or
+//     d sync QMGR                      the new one, whole (synced at b); the
+//                                    new one only with every unlink of a
+//                                    before it
+//   A .boot that cannot be read refuses MQCONN (2059). When the boot id
+//   cannot be read, nothing is removed and the connection syncs
+//   non-persistent messages as persistent ones (MQPUT 3 and 6, MQCMIT
+//   1 and 4-5); when a or b-d fail, it also names them as persistent ones,
+//   so that the next sweep leaves them.
 //
 // Renames that must not replace a name use RENAME_NOREPLACE; a file
 // system without it gets a link and an unlink in its place. Killed
@@ -40,15 +67,21 @@
 //
 // MQPUT outside syncpoint (Q/.seq and W made first when missing: empty,
 // they are nothing to recover)
-//   1 create W/.pN                 kill: a hidden file in W; recovery
-//   2 write descriptor and body      removes it (MQPUT had not returned)
-//   3 sync W/.pN (persistent)
+//   1 create W/.pN (.nN            kill: a hidden file in W; recovery
+//     non-persistent)                removes it (MQPUT had not returned)
+//   2 write descriptor and body
+//   3 sync W/.pN (persistent)      power cut: .nN's bytes may be lost;
+//                                    the restart's sweep removes it
 //   4 rename W/.pN to Q/<next>     the message is on the queue
-//     (under the .seq lock)
+//     (under the .seq lock; .nN
+//     to Q/<next>.np.CAP)
 //   5 write the .seq counter       a lost counter costs nothing: the next
 //                                    name is also at least the clock, and a
 //                                    taken name is never replaced
 //   6 sync Q (persistent)          MQPUT returns: the message survives
+//   When 6 fails, the message is taken back out (renamed to W as a claim,
+//   then unlinked) and MQPUT answers 2102; when a getter took it first,
+//   MQPUT answers OK.
 // MQPUT under syncpoint: steps 1-2; the file waits in W for the unit.
 //
 // MQGET
@@ -62,6 +95,8 @@
 //   or at MQDISC, never before MQGET has returned: killed in between,
 //   recovery gives the message back and it is got twice, never lost.
 //   Under syncpoint the claim waits in W for the unit.
+//   A claim whose read fails (EIO) is renamed back to Q/NAME at once and
+//   MQGET answers 2102; the next get reads it again.
 //
 // MQCMIT (and MQDISC), see connections.cc and unit_record.cc
 //   1 a unit with persistent puts:  kill or power cut: no record; recovery
@@ -85,6 +120,20 @@
 //   When 6-8 fail (a full directory), R stays: the connection tries again
 //   at its next call and at MQDISC, and recovery finishes it after the
 //   process ends.
+//   When 1 fails, no R was made: the unit is backed out and MQCMIT answers
+//   2003. When 2-5 fail:
+//   a unlink R                     the record is gone from here on
+//   b sync QMGR (persistent)       R is gone for good: the unit is backed
+//                                    out and MQCMIT answers 2003. When b
+//                                    fails, the unit is backed out and
+//                                    MQCMIT answers 2102: a power cut may
+//                                    keep R (then, by their order, none of
+//                                    MQBACK's steps that follow), and
+//                                    recovery carries it forward when whole,
+//                                    takes it back otherwise
+//   When a fails, R stays as it is, and so does the unit in W, out of
+//   sight: MQCMIT answers 2102 and recovery settles it once the
+//   connection has ended.
 //
 // MQBACK (and a commit that fails before its record is durable)
 //   1 unlink each W/.pN            kill: recovery removes the rest
@@ -95,7 +144,10 @@
 //     over W/NAME                  kill: recovery gives the claim back
 //                                    (its count raised once more; it
 //                                    removes the scratch file)
-//   3 rename W/NAME to Q/NAME (a new name when NAME was taken meanwhile)
+//   3 rename W/NAME to Q/NAME (a new name when NAME was taken meanwhile,
+//     with the mark when NAME has it)
+//   A BackoutCount that cannot be raised (2 fails) leaves the count as it
+//   was; the message still goes back (3) and MQBACK answers OK.
 //
 // Recovery, under QMGR/.owners/.recovery (one recoverer at a time)
 //   1 every complete record of a dead owner, in unit order: carried
@@ -109,7 +161,7 @@
 //                                    queue already (a file system without
 //                                    RENAME_NOREPLACE) and is only unlinked
 //   2 the dead owner's W in the opened queue: hidden files of the shapes
-//     the queue manager gives (.pN, .sN) unlinked (puts never committed,
+//     the queue manager gives (.pN, .nN, .sN) unlinked (puts never committed,
 //     scratch files), claims given back as MQBACK 2-3, W removed when
 //     empty                        kill: the next recovery goes on with
 //                                    what is left

@@ -198,7 +198,8 @@ TEST_F(Restarts, NonPersistentMessagesAreKnownByTheirNamesAndSyncedOnlyWithoutAB
     std::vector<std::string> steps = crash::recordedSteps();
     crash::recordSteps(false);
     ASSERT_EQ(s.cc, MQCC_OK);
-    const bool synced = std::any_of(steps.begin(), steps.end(), [](const std::string& x) { return x.rfind("sync", 0) == 0; });
+    const bool synced =
+        std::any_of(steps.begin(), steps.end(), [](const std::string& x) { return x.rfind("sync", 0) == 0; });
     EXPECT_EQ(synced, !bootIdKnown);
     MQMD p = mqi::defaultMd();
     p.Persistence = MQPER_PERSISTENT;
