@@ -561,9 +561,9 @@ std::vector<Event> parseLog(const Notes& lines) {
 
 // One scenario's run as the model sees it.
 struct PictureRun {
-  std::vector<const Event*> steps;       // steps[0]: the picture before the first step
+  std::vector<const Event*> steps;                   // steps[0]: the picture before the first step
   std::vector<std::vector<std::string>> notesAfter;  // the notes written after each step
-  std::size_t firstFailure = 0;           // the step after which a sync first failed (0: none)
+  std::size_t firstFailure = 0;                      // the step after which a sync first failed (0: none)
 };
 
 // Inode numbers are given again once free: a file keeps its identity
@@ -725,25 +725,24 @@ std::vector<Scenario> powerScenarios() {
   MQMD transient = mqi::defaultMd();
   transient.Version = MQMD_VERSION_2;
   transient.Persistence = MQPER_NOT_PERSISTENT;
-  all.push_back(
-      {"non-persistent puts outside syncpoint beside a persistent one",
-       {{"Q1", {}}},
-       [transient] {
-         MQMD np = transient, p = persistentMd();
-         Session s;
-         MQHOBJ q1 = s.open("Q1", MQOO_OUTPUT);
-         s.put(q1, "N1", MQPMO_NO_SYNCPOINT, &np);
-         s.put(q1, "P1", MQPMO_NO_SYNCPOINT, &p);
-         if (s.cc == MQCC_OK) note("put P1");
-         np = transient;
-         s.put(q1, "N2", MQPMO_NO_SYNCPOINT, &np);
-       },
-       [](const Contents&, const Contents& a, const Notes& n) {
-         const std::vector<std::string>& q = a.at("Q1");
-         if (q == std::vector<std::string>{"P1"}) return std::string();
-         if (q.empty() && !noted(n, "put P1")) return std::string();
-         return "after a restart " + show(a);
-       }});
+  all.push_back({"non-persistent puts outside syncpoint beside a persistent one",
+                 {{"Q1", {}}},
+                 [transient] {
+                   MQMD np = transient, p = persistentMd();
+                   Session s;
+                   MQHOBJ q1 = s.open("Q1", MQOO_OUTPUT);
+                   s.put(q1, "N1", MQPMO_NO_SYNCPOINT, &np);
+                   s.put(q1, "P1", MQPMO_NO_SYNCPOINT, &p);
+                   if (s.cc == MQCC_OK) note("put P1");
+                   np = transient;
+                   s.put(q1, "N2", MQPMO_NO_SYNCPOINT, &np);
+                 },
+                 [](const Contents&, const Contents& a, const Notes& n) {
+                   const std::vector<std::string>& q = a.at("Q1");
+                   if (q == std::vector<std::string>{"P1"}) return std::string();
+                   if (q.empty() && !noted(n, "put P1")) return std::string();
+                   return "after a restart " + show(a);
+                 }});
   all.push_back({"a unit of a persistent get and a non-persistent put",
                  {{"Q1", {"M1", "M2"}}, {"Q2", {}}},
                  [transient] {

@@ -106,8 +106,7 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   // Stored as a non-persistent message (its name marked, so that a
   // restart of the machine removes it), and synced as a persistent one:
   // both decided by what MQCONN learnt of restarts (restart.h).
-  const bool transient =
-      mdInt(d, md::Persistence) != MQPER_PERSISTENT && c.restart != Restart::Unrecorded;
+  const bool transient = mdInt(d, md::Persistence) != MQPER_PERSISTENT && c.restart != Restart::Unrecorded;
   const bool durable = !transient || c.restart != Restart::Recorded;
 
   QueueState& q = *obj.queue;

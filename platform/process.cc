@@ -1,12 +1,11 @@
 // The POSIX implementation of the process's facts.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <climits>
