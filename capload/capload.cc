@@ -329,10 +329,18 @@ bool Load::putBatch(const std::vector<LoadedFile>& batch) {
 }
 
 bool Load::commit(long put) {
-  if (!session_.commit()) {
+  MQLONG reason = MQRC_NONE;
+  if (!session_.commit(&reason)) {
     // Whatever of the unit a failed commit left open is backed out, so
     // that the disconnect cannot commit messages the count leaves out.
     session_.backOut();
+    // Only MQRC_BACKED_OUT says that nothing of the batch was put; after
+    // any other reason the queue manager may still carry it out.
+    if (reason != MQRC_BACKED_OUT) {
+      io_.console.flush();
+      io_.error.write(
+          format("%ld message%s of the last batch of unknown outcome: put or not\n", put, put == 1 ? "" : "s"));
+    }
     return false;
   }
   committed_ += put;

@@ -303,15 +303,43 @@ TEST_F(CaploadRun, AFailedPutBacksItsBatchOutAndEndsWithTheReason) {
                           "\nMQPUT ended with reason code 2053\n2 Messages put to queue.\n");
 }
 
-TEST_F(CaploadRun, AFailedCommitIsNotCounted) {
-  files("a");
-  qm.script(mqi::MqCall::Cmit, MQCC_FAILED, MQRC_BACKED_OUT);  // 2003: low 8 bits 211
-  EXPECT_EQ(run({"Q1", pattern()}), 2003 & 0xff);
-  EXPECT_EQ(out.text, head() + path('a') + "\nMQCMIT ended with reason code 2003\n0 Messages put to queue.\n");
-  // Backed out before the disconnect, which would commit it.
-  const std::vector<std::string> calls = qm.lines();
-  EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
-            (std::vector<std::string>{"CMIT 1", "BACK 0", "CLOSE 0", "DISC"}));
+// 2003 says nothing of the batch was put; any other reason leaves it
+// unknown (a commit record may still be carried out).
+TEST_F(CaploadRun, AFailedCommitIsNotCountedAndSaysWhetherItsBatchMayStillBePut) {
+  const struct {
+    MQLONG reason;
+    const char* files;
+    const char* unknown;  // on standard error after the reason line
+  } cases[] = {
+      {MQRC_BACKED_OUT, "a", ""},
+      {MQRC_RESOURCE_PROBLEM, "a", "1 message of the last batch of unknown outcome: put or not\n"},
+      {MQRC_RESOURCE_PROBLEM, "ab", "2 messages of the last batch of unknown outcome: put or not\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.reason) + " " + c.files);
+    const fs::path here = dir / (std::to_string(c.reason) + c.files);
+    fs::create_directories(here);
+    std::string lines = head();
+    for (const char* f = c.files; *f; ++f) {
+      testing::writeFile(here / (std::string(1, *f) + ".CAP"), std::string(1, *f));
+      lines += (here / (std::string(1, *f) + ".CAP")).string() + "\n";
+    }
+    mqi::FakeMq mq;
+    StringSink o, e;
+    mq.script(mqi::MqCall::Cmit, MQCC_FAILED, c.reason);
+    EXPECT_EQ(
+        runCapload({"Q1", (here / "*.CAP").string()}, mq.source(), CaploadIo{o, e}, PutBatchLimits{2, 60000, 1 << 20}),
+        c.reason & 0xff);
+    EXPECT_EQ(o.text,
+              lines + "MQCMIT ended with reason code " + std::to_string(c.reason) + "\n0 Messages put to queue.\n");
+    const std::size_t reasonLine = e.text.find("MQCMIT reason code");
+    ASSERT_NE(reasonLine, std::string::npos) << e.text;
+    EXPECT_EQ(e.text.substr(e.text.find('\n', reasonLine) + 1), c.unknown);
+    // Backed out before the disconnect, which would commit it.
+    const std::vector<std::string> calls = mq.lines();
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+              (std::vector<std::string>{"CMIT " + std::to_string(std::strlen(c.files)), "BACK 0", "CLOSE 0", "DISC"}));
+  }
 }
 
 TEST_F(CaploadRun, ABatchEndsAtItsByteBound) {

@@ -133,6 +133,13 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
     fs::removeFileAt(c->owners, c->owner).ignore();
     return failed(MQRC_Q_MGR_NOT_AVAILABLE);
   }
+  // After a restart of the machine, non-persistent messages go before
+  // any connection of this start can put one.
+  s = checkRestart(c->qm, c->owners, c->restart);
+  if (!s.ok()) {
+    fs::removeFileAt(c->owners, c->owner).ignore();
+    return failed(MQRC_Q_MGR_NOT_AVAILABLE);
+  }
   // Without a directory watch (the user's watches used up) the queues are
   // listed at every call and a waiting get looks again every few
   // milliseconds.
@@ -181,6 +188,34 @@ void settle(Connection& c) {
   }
 }
 
+Result abandonRecord(Connection& c, const std::string& name, bool persistent, bool made) {
+  fs::Status gone;
+  if (made) {
+    gone = fs::removeFileAt(c.qm, name);
+    // A persistent unit's record may have reached the disk: only once its
+    // removal has is the unit known to be taken back.
+    if (gone.ok() && persistent) gone = fs::syncDirectory(c.qm);
+  }
+  if (!gone.ok() && fs::fileInfoAt(c.qm, name)) {
+    // The record stays, whole or not: the unit stays in the work
+    // directories as it is, out of sight, and recovery settles it once
+    // the connection has ended (carried forward when the record is
+    // whole, taken back otherwise).
+    noteSystemFailure("remove", c.qm.pathOf(name), gone);
+    c.puts.clear();
+    c.claims.clear();
+    return failed(MQRC_RESOURCE_PROBLEM);
+  }
+  // The record is gone; taken back in the order after its removal, so
+  // that a power cut that keeps the record keeps the whole unit too.
+  backout(c);
+  if (!gone.ok()) {
+    noteSystemFailure("sync", c.qm.path(), gone);
+    return failed(MQRC_RESOURCE_PROBLEM);
+  }
+  return failed(MQRC_BACKED_OUT);
+}
+
 Result commit(Connection& c) {
   if (c.puts.empty() && c.claims.empty()) return {};
   UnitRecord record;
@@ -198,14 +233,14 @@ Result commit(Connection& c) {
   // The persistent puts' data is on the disk before the record that
   // publishes them.
   fs::Status s = syncFileSystems(putQueues);
-  const std::string name = recordName(c.owner, ++c.units);
-  if (s.ok()) s = writeRecord(c.qm, name, record);
-  // A record that is not durable is taken back with its unit, unless it
-  // cannot be removed: then the unit goes on to its end.
-  if (!s.ok() && fs::removeFileAt(c.qm, name).ok()) {
-    backout(c);
+  if (!s.ok()) {
+    backout(c);  // no record was made: nothing of the unit will appear
     return failed(MQRC_BACKED_OUT);
   }
+  const std::string name = recordName(c.owner, ++c.units);
+  bool made = false;
+  s = writeRecord(c.qm, name, record, made);
+  if (!s.ok()) return abandonRecord(c, name, record.persistent, made);
   // Committed: the unit is finished now, or at the next call, or by
   // recovery.
   c.puts.clear();

@@ -14,6 +14,7 @@
 
 #include "localqm/mq_structures.h"
 #include "localqm/queue_store.h"
+#include "localqm/restart.h"
 #include "mqi/mqi.h"
 #include "platform/dir_watch.h"
 #include "platform/directory.h"
@@ -64,6 +65,10 @@ struct Connection {
   platform::Directory qm;      // the queue manager's directory, held open
   platform::Directory owners;  // its .owners directory
   std::string owner;
+  // What MQCONN learnt of the machine's restarts (restart.h): unless
+  // Recorded, non-persistent messages are synced as persistent ones, and
+  // when Unrecorded also named as those.
+  Restart restart = Restart::Recorded;
   platform::FileHandle ownerLock;
   platform::DirectoryWatch watch;
   QueueMap queues;  // by queue name
@@ -104,6 +109,11 @@ Result disconnect(Connection& c, MQHCONN h);
 // carries out committed units that are not finished yet.
 void settle(Connection& c);
 Result commit(Connection& c);
+// A commit whose record `name` could not be made durable (`made`: the
+// file was created): MQRC_BACKED_OUT once the record is known to be gone
+// for good (the unit taken back), MQRC_RESOURCE_PROBLEM when that cannot
+// be known.
+Result abandonRecord(Connection& c, const std::string& name, bool persistent, bool made);
 Result backout(Connection& c);
 
 ObjectState* objectOf(Connection& c, MQHOBJ h);

@@ -1,6 +1,7 @@
 // MQGET: options, matching on identifiers, the browse cursor in delivery
 // order, expiry, waiting, and the claim of the message file.
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <set>
@@ -133,6 +134,13 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
     }
     Load load = loadMessage(claimFirst ? workDirOf(q, c.owner) : q.folder, name, out, claimFirst ? nullptr : &file);
     if (load == Load::NoMemory) return Found::NoMemory;
+    if (load == Load::ReadFailed) {
+      // The disk failed the read: the message goes back as it was (not
+      // passed over as unusable) and the get fails.
+      guard.reset();
+      noteSystemFailure("read", q.path(name), platform::Status::error(EIO));
+      return Found::Failed;
+    }
     if (load == Load::Missing) {
       forgetName(q, name);
       continue;
@@ -165,7 +173,7 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
     }
     forgetName(q, name);
     if (r.syncpoint) {
-      c.claims.push_back({obj.queue, name, out.persistent()});
+      c.claims.push_back({obj.queue, name, out.persistent() || c.restart != Restart::Recorded});
     } else {
       // Removed at the connection's next call, once the caller has it.
       c.delivered.push_back({obj.queue, name});

@@ -27,6 +27,17 @@ std::string twoDigits(int v) {
   return std::string(1, static_cast<char>('0' + v / 10 % 10)) + static_cast<char>('0' + v % 10);
 }
 
+// A put on the queue whose last sync failed: a power cut might undo it,
+// so it is taken back out and the put fails, unless a getter was first
+// (the message is then delivered, and the put stands).
+Result withdrawPut(Connection& c, QueueState& q, const std::string& name) {
+  fs::Status s = claim(q, c.owner, name);
+  if (s.missing()) return {};
+  if (s.ok()) s = fs::removeFileAt(workDirOf(q, c.owner), name);
+  if (!s.ok()) noteSystemFailure("take back", q.path(name), s);
+  return failed(MQRC_RESOURCE_PROBLEM);
+}
+
 }  // namespace
 
 Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG length, void* buffer) {
@@ -100,7 +111,11 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
     const MdField& last = mdField("ApplOriginData");
     writeField(mdp, mdIn->length, first.offset, d.data() + first.offset, last.offset + last.width - first.offset);
   }
-  bool persistent = mdInt(d, md::Persistence) == MQPER_PERSISTENT;
+  // Stored as a non-persistent message (its name marked, so that a
+  // restart of the machine removes it), and synced as a persistent one:
+  // both decided by what MQCONN learnt of restarts (restart.h).
+  const bool transient = mdInt(d, md::Persistence) != MQPER_PERSISTENT && c.restart != Restart::Unrecorded;
+  const bool durable = !transient || c.restart != Restart::Recorded;
 
   QueueState& q = *obj.queue;
   // The counter is made now when missing, so that a .seq of the wrong kind
@@ -110,7 +125,7 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   s = ensureWorkDir(q, c.owner);
   if (!s.ok()) return failed(putReason(s));
   const fs::Directory& work = workDirOf(q, c.owner);
-  const std::string temp = hiddenName('p');
+  const std::string temp = hiddenName(transient ? 'n' : 'p');
   fs::FileHandle file;
   s = fs::createFileAt(work, temp, 0600, file);
   if (!s.ok()) {
@@ -123,19 +138,18 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   // A persistent put outside syncpoint is synced now; under syncpoint the
   // commit syncs the whole unit at once.
   const bool syncpoint = (o & MQPMO_SYNCPOINT) != 0;
-  if (s.ok() && persistent && !syncpoint) s = fs::syncFile(file);
+  if (s.ok() && durable && !syncpoint) s = fs::syncFile(file);
   s = fs::firstFailure(s, file.close());
   if (!s.ok()) noteSystemFailure("write", work.pathOf(temp), s);
   if (s.ok() && !syncpoint) {
-    s = publish(q, work, temp, rankOfPriority(mdInt(d, md::Priority)));
+    std::string given;
+    s = publish(q, work, temp, rankOfPriority(mdInt(d, md::Priority)), &given);
     if (!s.ok()) noteSystemFailure("rename a message into", q.dir, s);
-    if (s.ok() && persistent) {
-      // On the queue already: a failed sync reports a put that a power
-      // cut might undo.
+    if (s.ok() && durable) {
       s = fs::syncDirectory(q.folder);
       if (!s.ok()) {
         noteSystemFailure("sync", q.dir, s);
-        return failed(MQRC_RESOURCE_PROBLEM);
+        return withdrawPut(c, q, given);
       }
     }
   }
@@ -143,7 +157,7 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
     fs::removeFileAt(work, temp).ignore();  // a put file left behind is removed by recovery
     return failed(putReason(s));
   }
-  if (syncpoint) c.puts.push_back({obj.queue, temp, persistent});
+  if (syncpoint) c.puts.push_back({obj.queue, temp, durable});
   MQCHAR resolved[kNameLength];
   blankName(resolved, q.name);
   writeField(pmop, pmo->length, offsetof(MQPMO, ResolvedQName), resolved, kNameLength);

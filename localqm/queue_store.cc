@@ -13,7 +13,19 @@
 // order of the other steps is kept by the file system: creates, renames
 // and unlinks of one file system reach the disk in the order they were
 // made, as the journals of ext4 and XFS keep them, so a power cut leaves
-// the steps up to some point, never a later one without an earlier one.
+// the steps up to some point at or after the last sync, never a later one
+// without an earlier one. A file's bytes written since its last sync may
+// be lost, zero-filled to its length or kept in part. That is why no file
+// whose bytes were not synced may stand under a name that is delivered
+// after a power cut: non-persistent messages are never synced, so their
+// names carry a mark (<20 digits>.np.CAP in a queue and as a claim, .nN as
+// a put in W), and the first MQCONN after a restart of the machine removes
+// every file of that mark before anything is delivered (restart.cc). Each
+// sync is made on a descriptor opened before the writes it covers (the
+// file written, the folder or file system held open since MQCONN or
+// MQOPEN), so that it reports their write-back errors. One machine: the
+// boot id tells a restart, which a network file system shared by hosts
+// would not.
 //
 // Every step acts on a name relative to a directory held open (QMGR, Q,
 // W, QMGR/.owners), never following a symbolic link: the root, QMGR and Q
@@ -31,6 +43,21 @@
 //   (.owners/.recovery, the recoverers' lock, is made by the first
 //   recovery when missing.) Nothing in these is data: a power cut that loses them loses only locks
 //   of processes the cut ended.
+//   3 read the boot id and .boot; when they differ (or .boot is missing),
+//     under .owners/.recovery, .boot read again and, still differing:
+//     a unlink every marked name in  kill or power cut: the next MQCONN
+//       each queue and each W          sees the old id and sweeps again
+//     b create .boot.new (0644),     kill: .boot.new is removed by the
+//       write the id, sync it          next sweep, which writes it anew
+//     c rename it over .boot         power cut before d: the old .boot or
+//     d sync QMGR                      the new one, whole (synced at b); the
+//                                    new one only with every unlink of a
+//                                    before it
+//   A .boot that cannot be read refuses MQCONN (2059). When the boot id
+//   cannot be read, nothing is removed and the connection syncs
+//   non-persistent messages as persistent ones (MQPUT 3 and 6, MQCMIT
+//   1 and 4-5); when a or b-d fail, it also names them as persistent ones,
+//   so that the next sweep leaves them.
 //
 // Renames that must not replace a name use RENAME_NOREPLACE; a file
 // system without it gets a link and an unlink in its place. Killed
@@ -40,15 +67,21 @@
 //
 // MQPUT outside syncpoint (Q/.seq and W made first when missing: empty,
 // they are nothing to recover)
-//   1 create W/.pN                 kill: a hidden file in W; recovery
-//   2 write descriptor and body      removes it (MQPUT had not returned)
-//   3 sync W/.pN (persistent)
+//   1 create W/.pN (.nN            kill: a hidden file in W; recovery
+//     non-persistent)                removes it (MQPUT had not returned)
+//   2 write descriptor and body
+//   3 sync W/.pN (persistent)      power cut: .nN's bytes may be lost;
+//                                    the restart's sweep removes it
 //   4 rename W/.pN to Q/<next>     the message is on the queue
-//     (under the .seq lock)
+//     (under the .seq lock; .nN
+//     to Q/<next>.np.CAP)
 //   5 write the .seq counter       a lost counter costs nothing: the next
 //                                    name is also at least the clock, and a
 //                                    taken name is never replaced
 //   6 sync Q (persistent)          MQPUT returns: the message survives
+//   When 6 fails, the message is taken back out (renamed to W as a claim,
+//   then unlinked) and MQPUT answers 2102; when a getter took it first,
+//   MQPUT answers OK.
 // MQPUT under syncpoint: steps 1-2; the file waits in W for the unit.
 //
 // MQGET
@@ -65,6 +98,8 @@
 //   An expired message that a get or a browse meets is claimed (1) and the
 //   claim unlinked at once: killed between, recovery gives it back and the
 //   next get or browse that meets it removes it.
+//   A claim whose read fails (EIO) is renamed back to Q/NAME at once and
+//   MQGET answers 2102; the next get reads it again.
 //
 // MQCMIT (and MQDISC), see connections.cc and unit_record.cc
 //   1 a unit with persistent puts:  kill or power cut: no record; recovery
@@ -88,6 +123,20 @@
 //   When 6-8 fail (a full directory), R stays: the connection tries again
 //   at its next call and at MQDISC, and recovery finishes it after the
 //   process ends.
+//   When 1 fails, no R was made: the unit is backed out and MQCMIT answers
+//   2003. When 2-5 fail:
+//   a unlink R                     the record is gone from here on
+//   b sync QMGR (persistent)       R is gone for good: the unit is backed
+//                                    out and MQCMIT answers 2003. When b
+//                                    fails, the unit is backed out and
+//                                    MQCMIT answers 2102: a power cut may
+//                                    keep R (then, by their order, none of
+//                                    MQBACK's steps that follow), and
+//                                    recovery carries it forward when whole,
+//                                    takes it back otherwise
+//   When a fails, R stays as it is, and so does the unit in W, out of
+//   sight: MQCMIT answers 2102 and recovery settles it once the
+//   connection has ended.
 //
 // MQBACK (and a commit that fails before its record is durable)
 //   1 unlink each W/.pN            kill: recovery removes the rest
@@ -98,7 +147,10 @@
 //     over W/NAME                  kill: recovery gives the claim back
 //                                    (its count raised once more; it
 //                                    removes the scratch file)
-//   3 rename W/NAME to Q/NAME (a new name when NAME was taken meanwhile)
+//   3 rename W/NAME to Q/NAME (a new name when NAME was taken meanwhile,
+//     with the mark when NAME has it)
+//   A BackoutCount that cannot be raised (2 fails) leaves the count as it
+//   was; the message still goes back (3) and MQBACK answers OK.
 //
 // Recovery, under QMGR/.owners/.recovery (one recoverer at a time)
 //   1 every complete record of a dead owner, in unit order: carried
@@ -112,7 +164,7 @@
 //                                    queue already (a file system without
 //                                    RENAME_NOREPLACE) and is only unlinked
 //   2 the dead owner's W in the opened queue: hidden files of the shapes
-//     the queue manager gives (.pN, .sN) unlinked (puts never committed,
+//     the queue manager gives (.pN, .nN, .sN) unlinked (puts never committed,
 //     scratch files), claims given back as MQBACK 2-3, W removed when
 //     empty                        kill: the next recovery goes on with
 //                                    what is left
@@ -121,6 +173,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
 
 #include "localqm/copied_in.h"
 #include "localqm/failure.h"
@@ -141,10 +194,15 @@ constexpr std::size_t kMaxFileLength = kMaxMessageLength + kMqmdLength;
 
 constexpr const char* kSequenceName = ".seq";
 
-// The name a put gets: 20 digits and ".CAP", so that names sort as numbers.
-std::string generatedName(std::uint64_t n) {
+constexpr std::size_t kDigits = 20;
+constexpr const char* kTransientEnd = ".np.CAP";
+
+// The name a put gets: 20 digits and ".CAP" (".np.CAP" for a non-persistent
+// message), so that names sort as numbers.
+std::string generatedName(std::uint64_t n, bool transient) {
   std::string digits = std::to_string(n);
-  return std::string(20 - std::min<std::size_t>(20, digits.size()), '0') + digits + ".CAP";
+  return std::string(kDigits - std::min<std::size_t>(kDigits, digits.size()), '0') + digits +
+         (transient ? kTransientEnd : ".CAP");
 }
 
 std::optional<Unusable> unusableNow(const QueueState& q, const std::string& name) {
@@ -227,7 +285,15 @@ void dropWorkDir(QueueState& q, const std::string& owner) {
 std::string hiddenName(char kind) { return std::string(".") + kind + hex(nextCount(), 12); }
 
 bool isHiddenName(const std::string& name) {
-  return name.size() == 14 && name[0] == '.' && (name[1] == 'p' || name[1] == 's') && isHex(name, 2, 12);
+  return name.size() == 14 && name[0] == '.' && (name[1] == 'p' || name[1] == 'n' || name[1] == 's') &&
+         isHex(name, 2, 12);
+}
+
+bool isTransientName(const std::string& name) {
+  if (isHiddenName(name)) return name[1] == 'n';
+  const std::size_t end = std::char_traits<char>::length(kTransientEnd);
+  if (name.size() != kDigits + end || name.compare(kDigits, end, kTransientEnd) != 0) return false;
+  return std::all_of(name.begin(), name.begin() + kDigits, [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 Load loadMessage(const fs::Directory& dir, const std::string& name, MessageFile& out, fs::FileHandle* keep) {
@@ -236,6 +302,8 @@ Load loadMessage(const fs::Directory& dir, const std::string& name, MessageFile&
   if (!opened.ok()) return opened.missing() ? Load::Missing : Load::Unusable;
   fs::Status read = fs::readAll(file, kMaxFileLength, out.bytes);
   if (read.code() == ENOMEM) return Load::NoMemory;
+  // The disk failed this read; the next may succeed.
+  if (read.code() == EIO) return Load::ReadFailed;
   if (!read.ok()) return Load::Unusable;
   out.parts = splitCapture(MutableBytes(out.bytes.data(), out.bytes.size()));
   // The limit is the body's: a file without a descriptor may not use the
@@ -284,9 +352,11 @@ fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<s
   for (const std::string& file : files) {
     s = fs::Status::error(EEXIST);
     // A taken name (a file copied in by hand) is passed over.
+    // The name keeps the mark of a non-persistent message.
+    const bool transient = isTransientName(file);
     std::string name;
     for (int attempt = 0; attempt < 1000 && s.alreadyExists(); ++attempt) {
-      name = generatedName(next++);
+      name = generatedName(next++, transient);
       s = fs::renameAt(from, file, q.folder, name, fs::Replace::No);
     }
     if (!s.ok()) break;
@@ -303,11 +373,15 @@ fs::Status publish(QueueState& q, const fs::Directory& from, const std::vector<s
   return s;
 }
 
-fs::Status publish(QueueState& q, const fs::Directory& from, const std::string& file, std::optional<int> rank) {
+fs::Status publish(QueueState& q, const fs::Directory& from, const std::string& file, std::optional<int> rank,
+                   std::string* lastGiven) {
   std::size_t published = 0;
   std::vector<std::string> given;
-  fs::Status s = publish(q, from, std::vector<std::string>{file}, published, rank ? &given : nullptr);
-  for (const std::string& name : given) q.index.placed(name, *rank);
+  fs::Status s = publish(q, from, std::vector<std::string>{file}, published, &given);
+  for (const std::string& name : given) {
+    if (rank) q.index.placed(name, *rank);
+    if (lastGiven) *lastGiven = name;
+  }
   return s;
 }
 
@@ -325,9 +399,10 @@ fs::Status restore(QueueState& q, const fs::Directory& from, const std::string& 
 
 fs::Status giveBack(QueueState& q, const fs::Directory& from, const std::string& name, const std::string& scratch) {
   // A count that cannot be raised does not keep the message from its
-  // queue.
+  // queue, nor fails the give-back: the message is back.
   fs::Status raised = raiseBackoutCount(from, name, scratch);
-  return fs::firstFailure(restore(q, from, name), raised);
+  if (!raised.ok()) noteSystemFailure("raise the backout count of", from.pathOf(name), raised);
+  return restore(q, from, name);
 }
 
 fs::Status raiseBackoutCount(const fs::Directory& dir, const std::string& name, const std::string& scratch) {

@@ -3,12 +3,17 @@
 // options. What a crash leaves after each step is written down at the top
 // of queue_store.cc.
 //
-//   ROOT/QMGR/QUEUE/NAME          one message per file
+//   ROOT/QMGR/QUEUE/NAME          one message per file (a put's:
+//                                 <20 digits>.CAP, a non-persistent
+//                                 one's <20 digits>.np.CAP)
 //   ROOT/QMGR/QUEUE/.seq          the queue's name counter and put lock
 //   ROOT/QMGR/QUEUE/.w<owner>/    a connection's work directory: claimed
 //                                 messages under their own names, puts
-//                                 (".p…") and scratch files (".s…")
+//                                 (".p…", non-persistent ".n…") and
+//                                 scratch files (".s…")
 //   ROOT/QMGR/.u<owner>.<unit>    a unit of work's commit record
+//   ROOT/QMGR/.boot               the boot id of the machine's start the
+//                                 queue manager last saw (restart.h)
 //   ROOT/QMGR/.owners/<owner>     a connection's lock file (flock while alive)
 //   ROOT/QMGR/.owners/.recovery   taken while what the dead left is recovered
 //
@@ -92,10 +97,16 @@ const platform::Directory& workDirOf(const QueueState& q, const std::string& own
 void dropWorkDir(QueueState& q, const std::string& owner);
 
 // A fresh hidden name for a work directory ("." + kind + 12 hexadecimal
-// digits: 'p' a put, 's' a scratch file), and whether a name has that
-// shape.
+// digits: 'p' a put of a persistent message, 'n' of a non-persistent one,
+// 's' a scratch file), and whether a name has that shape.
 std::string hiddenName(char kind);
 bool isHiddenName(const std::string& name);
+// Whether a name is one the queue manager gives a non-persistent message:
+// 20 digits and ".np.CAP" in a queue or as a claim, ".n" and 12
+// hexadecimal digits as a put in a work directory. Nothing else (a file
+// copied in by hand under another name) counts as non-persistent; a
+// machine's restart removes these.
+bool isTransientName(const std::string& name);
 
 // A message file read whole and split into its descriptor and body; a
 // body alone gets the descriptor of a file copied in (copied_in.h).
@@ -110,8 +121,9 @@ struct MessageFile {
 };
 
 // Missing: the name is gone; Unusable: not a message file; NoMemory: no
-// buffer for it.
-enum class Load { Ok, Missing, Unusable, NoMemory };
+// buffer for it; ReadFailed: the disk failed the read (EIO), which says
+// nothing about the file.
+enum class Load { Ok, Missing, Unusable, NoMemory, ReadFailed };
 
 // Reads the message file `name` in `dir`, bounded by the largest message;
 // splits it into descriptor and body. With `keep`, the open file is handed
@@ -128,14 +140,16 @@ platform::Status checkSequence(const QueueState& q);
 
 // Renames files of the work directory `from` into the queue, in their
 // order, under the next generated names: each sorts after every name
-// generated before for this queue. Stops at the first failure; `published`
+// generated before for this queue, and keeps the mark of a non-persistent
+// message (isTransientName). Stops at the first failure; `published`
 // counts the files that made it, and `given` (when there is one) receives
 // their names. One file whose place in delivery order is known (`rank`,
-// queue_index.h) is placed in the queue's index at once.
+// queue_index.h) is placed in the queue's index at once; `lastGiven` (when
+// given) receives the name it got.
 platform::Status publish(QueueState& q, const platform::Directory& from, const std::vector<std::string>& files,
                          std::size_t& published, std::vector<std::string>* given = nullptr);
 platform::Status publish(QueueState& q, const platform::Directory& from, const std::string& file,
-                         std::optional<int> rank = std::nullopt);
+                         std::optional<int> rank = std::nullopt, std::string* lastGiven = nullptr);
 
 // Claims a message: renames it from the queue into the owner's work
 // directory under its own name. missing(): another getter was first.
@@ -144,7 +158,8 @@ platform::Status claim(QueueState& q, const std::string& owner, const std::strin
 // own name, or under a new one when that name was taken meanwhile.
 platform::Status restore(QueueState& q, const platform::Directory& from, const std::string& name);
 // A claimed message given back by a unit that did not complete: its
-// BackoutCount raised, then restored.
+// BackoutCount raised, then restored. Fails only when the message could
+// not be put back; a count that could not be raised is noted.
 platform::Status giveBack(QueueState& q, const platform::Directory& from, const std::string& name,
                           const std::string& scratch);
 // Raises the BackoutCount of a message file (`name` in `dir`) that nobody

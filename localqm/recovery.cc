@@ -113,9 +113,9 @@ fs::Status recoverDeadOwners(const fs::Directory& qm, const fs::Directory& owner
 
   // One recoverer at a time: another one waits and then finds the work done.
   fs::FileHandle lock;
-  fs::Status s = openOwnFile(owners, kRecoveryLock, fs::Access::OpenOrCreate, lock);
+  fs::Status s = takeRecoveryLock(owners, lock);
   if (wrongKind(s)) return s;
-  if (!s.ok() || !fs::lockWait(lock).ok()) return fs::Status();
+  if (!s.ok()) return fs::Status();
 
   // Committed units first: until every record of an owner is carried out,
   // nothing of that owner is taken back.
@@ -138,6 +138,12 @@ fs::Status recoverDeadOwners(const fs::Directory& qm, const fs::Directory& owner
     if (gone.count(d.owner) && !unfinished.count(d.owner) && d.kind == fs::FileKind::Directory) takeBack(q, d.owner);
   fs::unlock(lock);
   return damaged;
+}
+
+fs::Status takeRecoveryLock(const fs::Directory& owners, fs::FileHandle& lock) {
+  fs::Status s = openOwnFile(owners, kRecoveryLock, fs::Access::OpenOrCreate, lock);
+  if (s.ok()) s = fs::lockWait(lock);
+  return s;
 }
 
 fs::Status pruneOwners(const fs::Directory& owners, const std::string& self) {

@@ -7,6 +7,7 @@
 
 #include "localqm/queue_store.h"
 #include "platform/directory.h"
+#include "platform/files.h"
 #include "platform/status.h"
 
 namespace cap::localqm {
@@ -20,6 +21,10 @@ namespace cap::localqm {
 // failure.h): what else fails is left for the next recovery.
 platform::Status recoverDeadOwners(const platform::Directory& qm, const platform::Directory& owners,
                                    const std::string& self, QueueState& q);
+
+// Takes the recoverers' lock (.owners/.recovery, made when missing),
+// waiting for another recoverer; released as `lock` closes.
+platform::Status takeRecoveryLock(const platform::Directory& owners, platform::FileHandle& lock);
 
 // Removes the lock files of connections that are gone. A lock file is
 // given its visible name only once it is locked, so a visible one that can

@@ -127,9 +127,10 @@ std::optional<UnitRecord> decodeRecord(ByteView bytes) {
   return std::nullopt;
 }
 
-fs::Status writeRecord(const fs::Directory& qm, const std::string& name, const UnitRecord& record) {
+fs::Status writeRecord(const fs::Directory& qm, const std::string& name, const UnitRecord& record, bool& made) {
   fs::FileHandle file;
   fs::Status s = fs::createFileAt(qm, name, 0600, file);
+  made = s.ok();
   if (!s.ok()) {
     noteSystemFailure("create", qm.pathOf(name), s);
     return s;

@@ -54,8 +54,10 @@ std::optional<UnitRecord> decodeRecord(ByteView bytes);
 
 // Creates the record `name` in the queue manager's directory `qm` and
 // makes it durable (for a persistent unit: the file and the directory
-// synced). A name that is taken is never opened (EEXIST).
-platform::Status writeRecord(const platform::Directory& qm, const std::string& name, const UnitRecord& record);
+// synced). A name that is taken is never opened (EEXIST). `made` tells
+// whether the file was created (it stays when a later step fails).
+platform::Status writeRecord(const platform::Directory& qm, const std::string& name, const UnitRecord& record,
+                             bool& made);
 // Reads a record; EBADMSG when the file is not a whole record, and as an
 // open of the queue manager's own file (failure.h) when it is not a
 // regular file.

@@ -76,9 +76,10 @@ CallResult QueueSession::put(void* md, MQPMO& pmo, MQLONG bufferLength, const vo
   return r;
 }
 
-bool QueueSession::commit() {
+bool QueueSession::commit(MQLONG* why) {
   MQLONG cc = MQCC_OK, reason = MQRC_NONE;
   api_->cmit(hconn_, &cc, &reason);
+  if (why) *why = reason;
   if (cc == MQCC_OK) return true;
   reportReason("MQCMIT", reason);
   failWith(reason);

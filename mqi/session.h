@@ -64,8 +64,8 @@ class QueueSession {
   CallResult get(void* md, MQGMO& gmo, MQLONG bufferLength, void* buffer, MQLONG& dataLength);
   CallResult put(void* md, MQPMO& pmo, MQLONG bufferLength, const void* buffer);
   // MQCMIT; when it does not succeed, its reason line, the reason ends the
-  // run, and false.
-  bool commit();
+  // run, and false (`reason`, when given, gets the reason).
+  bool commit(MQLONG* reason = nullptr);
   // MQBACK, with its reason line when it gives a reason.
   void backOut();
 

@@ -1,6 +1,7 @@
 #include "platform/crash_points.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,10 @@ std::atomic<std::uint64_t> g_crashAt{0};
 std::atomic<bool> g_recording{false};
 std::mutex g_recordMu;
 std::vector<std::string>* g_record = nullptr;
+std::atomic<crash_points::StepWatch> g_watch{nullptr};
+std::atomic<std::uint64_t> g_syncs{0};
+std::atomic<std::uint64_t> g_failSync{0};
+std::atomic<bool> g_skipSyncs{false};
 
 void record(const std::string& step) {
   std::lock_guard<std::mutex> g(g_recordMu);
@@ -30,18 +35,47 @@ void crashIfArmed(std::uint64_t n) {
   }
 }
 
+void watchIfArmed(const char* what, const std::string& path, std::uint64_t inode) {
+  if (crash_points::StepWatch w = g_watch.load(std::memory_order_relaxed)) w(what, path, inode);
+}
+
 }  // namespace
 
 void durableStep(const char* what, const char* path) {
   std::uint64_t n = ++g_steps;
   if (g_recording.load(std::memory_order_relaxed)) record(std::string(what) + " " + path);
+  watchIfArmed(what, path, 0);
   crashIfArmed(n);
 }
 
 void durableStep(const char* what, const std::string& dir, const std::string& name) {
   std::uint64_t n = ++g_steps;
-  if (g_recording.load(std::memory_order_relaxed)) record(std::string(what) + " " + dir + "/" + name);
+  const bool watched = g_watch.load(std::memory_order_relaxed) != nullptr;
+  if (g_recording.load(std::memory_order_relaxed) || watched) {
+    const std::string path = dir + "/" + name;
+    if (g_recording.load(std::memory_order_relaxed)) record(std::string(what) + " " + path);
+    watchIfArmed(what, path, 0);
+  }
   crashIfArmed(n);
+}
+
+void durableFileStep(const char* what, int fd) {
+  std::uint64_t n = ++g_steps;
+  if (g_recording.load(std::memory_order_relaxed)) record(what);
+  if (g_watch.load(std::memory_order_relaxed)) {
+    struct stat st {};
+    watchIfArmed(what, "", fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0);
+  }
+  crashIfArmed(n);
+}
+
+bool syncSkipped() { return g_skipSyncs.load(std::memory_order_relaxed); }
+
+bool syncFailsNow() {
+  std::uint64_t at = g_failSync.load(std::memory_order_relaxed);
+  if (at == 0 || ++g_syncs < at) return false;
+  watchIfArmed("failed-sync", "", 0);
+  return true;
 }
 
 namespace crash_points {
@@ -56,6 +90,15 @@ void recordSteps(bool on) {
   if (g_record) g_record->clear();
   g_steps = 0;
   g_recording = on;
+}
+
+void watchSteps(StepWatch watch) { g_watch = watch; }
+
+void skipSyncs(bool on) { g_skipSyncs = on; }
+
+void failSync(std::uint64_t n) {
+  g_syncs = 0;
+  g_failSync = n;
 }
 
 std::vector<std::string> recordedSteps() {

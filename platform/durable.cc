@@ -136,8 +136,9 @@ Status writeInPlace(const std::string& path, std::initializer_list<ByteView> par
 }  // namespace
 
 Status syncFile(const FileHandle& file) {
-  if (fsync(file.fd()) != 0) return Status::fromErrno();
-  durableStep("sync");
+  if (syncFailsNow()) return Status::error(EIO);
+  if (!syncSkipped() && fsync(file.fd()) != 0) return Status::fromErrno();
+  durableFileStep("sync", file.fd());
   return Status();
 }
 
@@ -160,13 +161,15 @@ Status syncFileSystem(const std::string& path) {
 }
 
 Status syncDirectory(const Directory& dir) {
-  if (fsync(dir.fd()) != 0) return Status::fromErrno();
+  if (syncFailsNow()) return Status::error(EIO);
+  if (!syncSkipped() && fsync(dir.fd()) != 0) return Status::fromErrno();
   durableStep("sync", dir.path().c_str());
   return Status();
 }
 
 Status syncFileSystem(const Directory& dir) {
-  if (syncfs(dir.fd()) != 0) return Status::fromErrno();
+  if (syncFailsNow()) return Status::error(EIO);
+  if (!syncSkipped() && syncfs(dir.fd()) != 0) return Status::fromErrno();
   durableStep("syncfs", dir.path().c_str());
   return Status();
 }

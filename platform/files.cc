@@ -75,7 +75,7 @@ Status writeLoop(int fd, ByteView data, const std::uint64_t* offset) {
     if (n == 0) return Status::error(ENOSPC);
     done += static_cast<std::size_t>(n);
   }
-  durableStep("write");
+  durableFileStep("write", fd);
   return Status();
 }
 
@@ -153,6 +153,11 @@ Status createFile(const std::string& path, int mode, FileHandle& out) {
   if (fd < 0) return Status::fromErrno();
   durableStep("create", path.c_str());
   out = FileHandle(fd);
+  return Status();
+}
+
+Status setMode(const FileHandle& file, int mode) {
+  if (fchmod(file.fd(), static_cast<mode_t>(mode)) != 0) return Status::fromErrno();
   return Status();
 }
 

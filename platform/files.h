@@ -49,6 +49,9 @@ Status openOrCreate(const std::string& path, FileHandle& out);
 // Creates a new file for writing; a name that is taken is never opened
 // (EEXIST).
 Status createFile(const std::string& path, int mode, FileHandle& out);
+// Gives an open file the permission bits `mode`, whatever the umask took
+// from them at its creation.
+Status setMode(const FileHandle& file, int mode);
 
 // Reads the whole file from its start into `out`, never more than `limit`
 // bytes: EFBIG for a longer file, ENOMEM when no buffer can be had. The

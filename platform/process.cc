@@ -1,13 +1,16 @@
 // The POSIX implementation of the process's facts.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -31,7 +34,40 @@ bool effectiveUser(std::vector<char>& buf, struct passwd& pw) {
   return getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found;
 }
 
+std::mutex g_bootIdMu;
+std::string* g_bootIdPath = nullptr;
+
+std::string bootIdPath() {
+  std::lock_guard<std::mutex> g(g_bootIdMu);
+  return g_bootIdPath ? *g_bootIdPath : std::string("/proc/sys/kernel/random/boot_id");
+}
+
 }  // namespace
+
+Status readBootId(std::string& out) {
+  out.clear();
+  int fd = ::open(bootIdPath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::fromErrno();
+  char buf[128];
+  ssize_t n;
+  do {
+    n = ::read(fd, buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
+  Status s = n < 0 ? Status::fromErrno() : Status();
+  ::close(fd);
+  if (!s.ok()) return s;
+  std::string text(buf, static_cast<std::size_t>(n));
+  text = text.substr(0, text.find('\n'));
+  if (text.empty()) return Status::error(ENODATA);
+  out = text;
+  return Status();
+}
+
+void readBootIdFrom(const std::string& path) {
+  std::lock_guard<std::mutex> g(g_bootIdMu);
+  delete g_bootIdPath;
+  g_bootIdPath = path.empty() ? nullptr : new std::string(path);
+}
 
 int processId() { return static_cast<int>(getpid()); }
 

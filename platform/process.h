@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace cap::platform {
 
 int processId();
@@ -26,6 +28,14 @@ std::string homeDirectory();
 std::optional<std::string> environmentValue(std::string_view name);
 // An environment variable matched in its exact letter case only.
 std::optional<std::string> exactEnvironmentValue(const std::string& name);
+
+// The id the kernel gave this boot of the machine
+// (/proc/sys/kernel/random/boot_id, its first line); a new one after every
+// restart of the machine.
+Status readBootId(std::string& out);
+// Tests read the boot id from a file of their own instead; "" goes back to
+// the kernel's. Nothing but test code calls it.
+void readBootIdFrom(const std::string& path);
 
 // A write that would pass the process's file-size limit fails with an error
 // (EFBIG) instead of ending the process.

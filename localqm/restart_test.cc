@@ -1,0 +1,289 @@
+// A restart of the machine as the queue manager sees it (a new boot id),
+// the names of non-persistent messages, and what the calls answer when
+// the disk fails a sync.
+#include "localqm/restart.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "localqm/explain.h"
+#include "localqm/queue_store.h"
+#include "localqm/test_session.h"
+#include "platform/crash_points.h"
+#include "platform/process.h"
+#include "tests/temp_files.h"
+#include "tests/test_files.h"
+
+namespace cap::localqm {
+namespace {
+
+namespace stdfs = std::filesystem;
+namespace crash = cap::platform::crash_points;
+
+const std::string kDeadOwner = "00000001000000000000000000abcd";
+
+class Restarts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SIPHON_QM_ROOT", temp.path().c_str(), 1);
+    stdfs::create_directories(queue());
+    bootIs("this start");
+  }
+  void TearDown() override {
+    unsetenv("SIPHON_QM_ROOT");
+    platform::readBootIdFrom("");
+    crash::failSync(0);
+  }
+  stdfs::path qm() const { return temp.path() / "QM1"; }
+  stdfs::path queue() const { return qm() / "Q1"; }
+  // The machine's boot id as the queue manager reads it.
+  void bootIs(const std::string& id) {
+    cap::testing::writeFile(temp.path() / "boot_id", id + "\n");
+    platform::readBootIdFrom((temp.path() / "boot_id").string());
+  }
+  // The queue's message names and the names in its work directories.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : stdfs::recursive_directory_iterator(queue())) {
+      std::string rel = e.path().lexically_relative(queue()).string();
+      if (!e.is_directory() && rel != ".seq") out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  cap::testing::TempDir temp{"localqm-restart"};
+};
+
+constexpr const char* kOldTransient = "00000000000000000001.np.CAP";
+
+TEST_F(Restarts, ANewBootIdRemovesExactlyTheMarkedMessagesOnceAndIsRecorded) {
+  const std::string work = ".w" + kDeadOwner + "/";
+  // clang-format off
+  const struct { std::string name; bool stays; } files[] = {
+      {kOldTransient,                        false},
+      {"00000000000000000002.CAP",           true},
+      {"copied.np.CAP",                      true},   // not the shape the queue manager gives
+      {"0000000000000000003.np.CAP",         true},   // 19 digits
+      {"0000000000000000000x.np.CAP",        true},
+      {work + "00000000000000000004.np.CAP", false},  // a claim
+      {work + "00000000000000000005.CAP",    true},
+      {work + ".n0000000000a1",              false},  // a put
+      {work + ".p0000000000a2",              true},
+  };
+  // clang-format on
+  std::vector<std::string> staying;
+  for (const auto& f : files) {
+    stdfs::create_directories((queue() / f.name).parent_path());
+    cap::testing::writeFile(queue() / f.name, "message");
+    if (f.stays) staying.push_back(f.name);
+  }
+  std::sort(staying.begin(), staying.end());
+  cap::testing::writeFile(qm() / ".boot", "the start before\n");
+  {
+    Session s;
+    ASSERT_EQ(s.cc, MQCC_OK) << s.rc;
+  }
+  EXPECT_EQ(names(), staying);
+  EXPECT_EQ(cap::testing::readFile(qm() / ".boot"), "this start\n");
+  struct stat st {};
+  ASSERT_EQ(stat((qm() / ".boot").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+  // The same start: nothing more goes.
+  cap::testing::writeFile(queue() / kOldTransient, "put on this start");
+  {
+    Session s;
+    ASSERT_EQ(s.cc, MQCC_OK);
+  }
+  EXPECT_TRUE(stdfs::exists(queue() / kOldTransient));
+}
+
+TEST_F(Restarts, TwoProcessesConnectingTogetherSweepOnceAndKeepWhatTheOtherPutAfterItsConnect) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    stdfs::remove_all(queue());
+    stdfs::create_directories(queue());
+    cap::testing::writeFile(queue() / kOldTransient, "from the start before");
+    cap::testing::writeFile(qm() / ".boot", "the start before\n");
+    int start[2], counts[2];
+    ASSERT_EQ(pipe(start), 0);
+    ASSERT_EQ(pipe(counts), 0);
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+      children[i] = fork();
+      if (children[i] == 0) {
+        ::close(start[1]);
+        char go;
+        if (read(start[0], &go, 1) < 0) _exit(3);
+        crash::recordSteps(true);
+        MQMD md = mqi::defaultMd();
+        md.Persistence = MQPER_NOT_PERSISTENT;
+        Session s;
+        if (s.cc != MQCC_OK) _exit(4);
+        MQHOBJ q = s.open("Q1", MQOO_OUTPUT);
+        s.put(q, "put by " + std::to_string(i), MQPMO_NO_SYNCPOINT, &md);
+        if (s.cc != MQCC_OK) _exit(5);
+        // How many times this process wrote .boot: once per sweep.
+        char sweeps = 0;
+        for (const std::string& step : crash::recordedSteps())
+          if (step == "rename " + qm().string() + "/.boot") ++sweeps;
+        if (write(counts[1], &sweeps, 1) != 1) _exit(6);
+        _exit(0);
+      }
+    }
+    ::close(start[0]);
+    ::close(counts[1]);
+    ::close(start[1]);  // both go
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    char sweeps[2] = {};
+    EXPECT_EQ(read(counts[0], sweeps, 2), 2);
+    ::close(counts[0]);
+    EXPECT_EQ(sweeps[0] + sweeps[1], 1);
+    std::vector<std::string> bodies;
+    for (const stdfs::path& p : cap::testing::visibleFiles(queue())) {
+      std::string bytes = cap::testing::readFile(p);
+      bodies.push_back(bytes.substr(std::min<std::size_t>(bytes.size(), 364)));
+    }
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{"put by 0", "put by 1"}));
+  }
+}
+
+TEST_F(Restarts, ABootFileThatCannotBeReadRefusesTheConnectionAndRemovesNothing) {
+  stdfs::create_directories(qm() / ".boot");
+  cap::testing::writeFile(queue() / kOldTransient, "stays");
+  Session s;
+  EXPECT_EQ(s.cc, MQCC_FAILED);
+  EXPECT_EQ(s.rc, MQRC_Q_MGR_NOT_AVAILABLE);
+  EXPECT_NE(explainReason(s.rc, "", "").find((qm() / ".boot").string()), std::string::npos)
+      << explainReason(s.rc, "", "");
+  EXPECT_TRUE(stdfs::exists(queue() / kOldTransient));
+  EXPECT_TRUE(stdfs::is_empty(qm() / ".owners")) << "no lock file stays";
+}
+
+// The names puts and give-backs get, and whether a non-persistent put is
+// synced: only when the machine's boot id cannot be read, and then nothing
+// is removed either.
+TEST_F(Restarts, NonPersistentMessagesAreKnownByTheirNamesAndSyncedOnlyWithoutABootId) {
+  const std::regex persistentName("[0-9]{20}\\.CAP"), transientName("[0-9]{20}\\.np\\.CAP");
+  for (bool bootIdKnown : {true, false}) {
+    SCOPED_TRACE(bootIdKnown ? "boot id known" : "no boot id");
+    stdfs::remove_all(queue());
+    stdfs::create_directories(queue());
+    cap::testing::writeFile(qm() / ".boot", "the start before\n");
+    cap::testing::writeFile(queue() / kOldTransient, "from the start before");
+    if (!bootIdKnown) platform::readBootIdFrom((temp.path() / "missing").string());
+    Session s;
+    ASSERT_EQ(s.cc, MQCC_OK);
+    EXPECT_EQ(stdfs::exists(queue() / kOldTransient), !bootIdKnown);
+    stdfs::remove(queue() / kOldTransient);
+    MQHOBJ q = s.open("Q1", MQOO_OUTPUT | MQOO_INPUT_AS_Q_DEF);
+    MQMD np = mqi::defaultMd();
+    np.Persistence = MQPER_NOT_PERSISTENT;
+    crash::recordSteps(true);
+    s.put(q, "transient", MQPMO_NO_SYNCPOINT, &np);
+    std::vector<std::string> steps = crash::recordedSteps();
+    crash::recordSteps(false);
+    ASSERT_EQ(s.cc, MQCC_OK);
+    const bool synced =
+        std::any_of(steps.begin(), steps.end(), [](const std::string& x) { return x.rfind("sync", 0) == 0; });
+    EXPECT_EQ(synced, !bootIdKnown);
+    MQMD p = mqi::defaultMd();
+    p.Persistence = MQPER_PERSISTENT;
+    s.put(q, "persistent", MQPMO_NO_SYNCPOINT, &p);
+    std::vector<stdfs::path> files = cap::testing::visibleFiles(queue());
+    ASSERT_EQ(files.size(), 2u);
+    std::sort(files.begin(), files.end());
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), transientName)) << files[0];
+    EXPECT_TRUE(std::regex_match(files[1].filename().string(), persistentName)) << files[1];
+
+    // Taken under syncpoint, its name taken meanwhile, backed out: it
+    // comes back under a new name with the mark.
+    np = mqi::defaultMd();
+    Got g = s.get(q, MQGMO_SYNCPOINT);
+    ASSERT_EQ(g.body, "transient");
+    cap::testing::writeFile(files[0], "copied in under that name");
+    back(s.h, &s.cc, &s.rc);
+    EXPECT_EQ(s.cc, MQCC_OK);
+    int marked = 0;
+    for (const stdfs::path& f : cap::testing::visibleFiles(queue()))
+      marked += std::regex_match(f.filename().string(), transientName) ? 1 : 0;
+    EXPECT_EQ(marked, 2) << "the copy under the old name and the message under a new one";
+  }
+}
+
+// The answers when the disk fails a sync (this one and every later one).
+TEST_F(Restarts, CallsAnswerWhatADiskThatFailsSyncsAllows) {
+  struct Case {
+    const char* what;
+    MQLONG putOptions;
+    bool commit;
+    std::uint64_t failFrom;
+    MQLONG reason;  // of the put, or of the commit
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a put: the file's sync",                 MQPMO_NO_SYNCPOINT, false, 1, MQRC_RESOURCE_PROBLEM},
+      {"a put: the queue's sync after its name", MQPMO_NO_SYNCPOINT, false, 2, MQRC_RESOURCE_PROBLEM},
+      {"a commit: before the record",            MQPMO_SYNCPOINT,    true,  1, MQRC_BACKED_OUT},
+      {"a commit: the record's, then its removal's", MQPMO_SYNCPOINT, true, 2, MQRC_RESOURCE_PROBLEM},
+      {"a commit: the folder's, then its removal's", MQPMO_SYNCPOINT, true, 3, MQRC_RESOURCE_PROBLEM},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stdfs::remove_all(qm());
+    stdfs::create_directories(queue());
+    Session s;
+    ASSERT_EQ(s.cc, MQCC_OK);
+    MQHOBJ q = s.open("Q1", MQOO_OUTPUT);
+    MQMD md = mqi::defaultMd();
+    md.Persistence = MQPER_PERSISTENT;
+    crash::failSync(c.commit ? 0 : c.failFrom);
+    s.put(q, "message", c.putOptions, &md);
+    if (c.commit) {
+      ASSERT_EQ(s.cc, MQCC_OK);
+      crash::failSync(c.failFrom);
+      cmit(s.h, &s.cc, &s.rc);
+    }
+    crash::failSync(0);
+    EXPECT_EQ(s.cc, MQCC_FAILED);
+    EXPECT_EQ(s.rc, c.reason);
+    // Taken back either way: nothing on the queue, no record.
+    EXPECT_TRUE(cap::testing::visibleFiles(queue()).empty());
+    for (const auto& e : stdfs::directory_iterator(qm()))
+      EXPECT_NE(e.path().filename().string().rfind(".u", 0), 0u) << e.path();
+  }
+}
+
+TEST_F(Restarts, ABackoutAnswersOkWhenOnlyTheBackoutCountCouldNotBeRaised) {
+  // Without a descriptor, the count is raised in a file written anew and
+  // synced: that sync fails.
+  cap::testing::writeFile(queue() / "copied", "no descriptor");
+  Session s;
+  MQHOBJ q = s.open("Q1", MQOO_INPUT_AS_Q_DEF);
+  ASSERT_EQ(s.get(q, MQGMO_SYNCPOINT).body, "no descriptor");
+  crash::failSync(1);
+  back(s.h, &s.cc, &s.rc);
+  crash::failSync(0);
+  EXPECT_EQ(s.cc, MQCC_OK);
+  EXPECT_EQ(s.rc, MQRC_NONE);
+  Got g = s.get(q);
+  EXPECT_EQ(g.body, "no descriptor");
+}
+
+}  // namespace
+}  // namespace cap::localqm
