@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "idoc/definition_store.h"
+#include "localqm/select_api.h"
 #include "localqm/test_session.h"
 #include "mq/mqmd.h"
+#include "siphon/siphon.h"
 #include "tests/run_program.h"
 #include "tests/sanitizers.h"
 #include "tests/temp_files.h"
@@ -327,25 +330,37 @@ TEST_F(SiphonSelect, ForwardSendsDeadLettersHome) {
   EXPECT_EQ(stored("DLQ").size(), 27u);
 }
 
-// --move-to killed at random instants, while a second siphon drains the
-// source now and then: after each kill (and the recovery the next open
+// --move-to killed at random instants (run in a child process, with small
+// batches), while a second siphon drains the source now and then: after each kill (and the recovery the next open
 // makes), every message is on exactly one of the two queues or in the
 // second siphon's capture folder.
 TEST_F(SiphonSelect, MovesKilledAtRandomInstantsNeitherLoseNorRepeat) {
-  const int messages = testing::kSanitized ? 600 : 3000;
+  const int messages = testing::kSanitized ? 600 : 2000;
   fs::create_directories(queueDir("Q2"));
   for (int i = 0; i < messages; ++i) put(i % 2 ? "Q1" : "Q2", descriptor(""), "message " + std::to_string(i));
   std::mt19937 random(20261216);
+  int roundsThatMoved = 0;
   setenv("SIPHON_QM_ROOT", root.c_str(), 1);
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string from = round % 2 ? "Q2" : "Q1", to = round % 2 ? "Q1" : "Q2";
-    pid_t mover = testing::startProgram(options({from, "--move-to=" + to}));
+    const std::size_t targetBefore = visibleFiles(queueDir(to)).size();
+    pid_t mover = fork();
+    if (mover == 0) {
+      // Batches of 25, so that a kill within a quarter second finds some
+      // committed and one open.
+      StringSink console, error;
+      DefinitionStore definitions{""};
+      _exit(runSiphon({from, "--move-to=" + to}, localqm::chosenMqApiSource(), SiphonIo{console, error}, definitions,
+                      {25, 60000}));
+    }
+    ASSERT_GT(mover, 0);
     pid_t drainer = -1;
     if (round % 3 == 0) drainer = testing::startProgram(options({from, target.string(), "-c", "20"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 400)(random)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 250)(random)));
     kill(mover, SIGKILL);
-    testing::waitForProgram(mover);
+    int status = 0;
+    waitpid(mover, &status, 0);
     if (drainer > 0) {
       EXPECT_EQ(WEXITSTATUS(testing::waitForProgram(drainer)), 0);
     }
@@ -359,12 +374,19 @@ TEST_F(SiphonSelect, MovesKilledAtRandomInstantsNeitherLoseNorRepeat) {
       }
     }
     std::multiset<std::string> seen;
-    for (const char* q : {"Q1", "Q2"})
-      for (const std::string& b : bodies(q)) seen.insert(b);
+    std::size_t onTarget = 0;
+    for (const char* q : {"Q1", "Q2"}) {
+      const std::vector<std::string> on = bodies(q);
+      seen.insert(on.begin(), on.end());
+      if (q == to) onTarget = on.size();
+    }
     for (const std::string& b : captured()) seen.insert(b);
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(messages));
     ASSERT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), static_cast<std::size_t>(messages));
+    if (onTarget != targetBefore) ++roundsThatMoved;
   }
+  // The kills fell while messages were moving, not only before or after.
+  EXPECT_GE(roundsThatMoved, 20);
   unsetenv("SIPHON_QM_ROOT");
 }
 
