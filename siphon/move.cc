@@ -95,7 +95,9 @@ class Mover {
   // One selected message, browsed into md_ and buffer_.
   void handle(ByteView body);
   OpenTarget& targetFor(const Destination& d);
-  void leave(const Mqmd& md, const Destination& d, MQLONG reason);
+  // A selected message stays where it is: its line, and the reason's name
+  // (from `call`) on standard error.
+  void leave(const Mqmd& md, const Destination& d, const char* call, MQLONG reason);
   bool commitBatch();
   bool batchIsFull() const {
     if (batch_ >= r_.batchMessages) return true;
@@ -209,12 +211,12 @@ OpenTarget& Mover::targetFor(const Destination& d) {
   return t;
 }
 
-void Mover::leave(const Mqmd& md, const Destination& d, MQLONG reason) {
+void Mover::leave(const Mqmd& md, const Destination& d, const char* call, MQLONG reason) {
   console_.write(format("Message %s not forwarded to %s at %s: reason %ld\n", hexOf(mdBytes(md, md::MsgId)).c_str(),
                         d.queue.c_str(), d.queueManager.c_str(), static_cast<long>(reason)));
   if (reason != MQRC_NONE) {
     const char* name = reasonCodeName(reason);
-    error_.write(format("reason code %ld: %s\n", static_cast<long>(reason), name ? name : kNoName));
+    error_.write(format("%s reason code %ld: %s\n", call, static_cast<long>(reason), name ? name : kNoName));
   }
   passedOver_.insert(msgIdOf(md));
   left_ = true;
@@ -234,7 +236,7 @@ void Mover::handle(ByteView body) {
     d = {forwarded->queue, forwarded->queueManager};
     // Back onto the queue it came from, it would be a dead letter again.
     if (d.queue == r_.queue && (d.queueManager.empty() || d.queueManager == r_.queueManager)) {
-      leave(md_, d, MQRC_NONE);
+      leave(md_, d, "", MQRC_NONE);
       return;
     }
   } else {
@@ -243,11 +245,11 @@ void Mover::handle(ByteView body) {
   OpenTarget& t = targetFor(d);
   if (r_.forward) {
     if (t.opened.cc == MQCC_FAILED) {
-      leave(md_, d, t.opened.reason);
+      leave(md_, d, "MQOPEN", t.opened.reason);
       return;
     }
     if (t.resolvedQueue == r_.queue && !d.queueManager.empty() && t.resolvedQueueManager == d.queueManager) {
-      leave(md_, d, MQRC_NONE);
+      leave(md_, d, "", MQRC_NONE);
       return;
     }
   }
@@ -267,7 +269,7 @@ void Mover::handle(ByteView body) {
                                              outBody.size() ? outBody.chars().data() : nullptr);
   if (put.cc == MQCC_FAILED) {
     if (r_.forward) {
-      leave(md_, d, put.reason);
+      leave(md_, d, "MQPUT", put.reason);
     } else {
       session_.reportReason("MQPUT", put.reason);
       passedOver_.insert(msgIdOf(md_));
