@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -23,6 +24,7 @@
 #include "localqm/select_api.h"
 #include "localqm/test_session.h"
 #include "mq/mqmd.h"
+#include "platform/crash_points.h"
 #include "siphon/siphon.h"
 #include "tests/run_program.h"
 #include "tests/sanitizers.h"
@@ -387,6 +389,61 @@ TEST_F(SiphonSelect, MovesKilledAtRandomInstantsNeitherLoseNorRepeat) {
   }
   // The kills fell while messages were moving, not only before or after.
   EXPECT_GE(roundsThatMoved, 20);
+  unsetenv("SIPHON_QM_ROOT");
+}
+
+// A move killed right after each durable step of the queue manager (a
+// claim, a put's file, a sync, a commit record ...), in turn, until it runs
+// to its end: after recovery each message is on exactly one queue.
+TEST_F(SiphonSelect, AMoveKilledAfterAnyStepLeavesEachMessageOnOneQueue) {
+  setenv("SIPHON_QM_ROOT", root.c_str(), 1);
+  std::uint64_t n = 1;
+  for (; n < 2000; ++n) {
+    fs::remove_all(root);
+    fs::create_directories(queueDir("Q1"));
+    fs::create_directories(queueDir("Q2"));
+    for (int i = 0; i < 3; ++i) {
+      Mqmd md = descriptor("M" + std::to_string(i));
+      mdSetInt(md, md::Persistence, MQPER_PERSISTENT);
+      put("Q1", md, "message " + std::to_string(i));
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+      StringSink console, error;
+      DefinitionStore definitions{""};
+      platform::crash_points::crashAfterStep(n);
+      // Batches of two: a move of three commits twice.
+      _exit(runSiphon({"Q1", "--move-to=Q2"}, localqm::chosenMqApiSource(), SiphonIo{console, error}, definitions,
+                      {2, 60000}));
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!killed) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    {
+      localqm::Session s;
+      for (const char* q : {"Q1", "Q2"}) {
+        MQHOBJ h = s.open(q, MQOO_BROWSE);
+        localqm::close(s.h, &h, MQCO_NONE, &s.cc, &s.rc);
+      }
+    }
+    std::multiset<std::string> seen;
+    for (const char* q : {"Q1", "Q2"})
+      for (const std::string& b : bodies(q)) seen.insert(b);
+    std::multiset<std::string> expected;
+    for (int i = 0; i < 3; ++i) expected.insert("message " + std::to_string(i));
+    ASSERT_EQ(seen, expected) << "killed after step " << n;
+    if (!killed) {
+      EXPECT_EQ(bodies("Q2").size(), 3u);
+      break;
+    }
+  }
+  EXPECT_GT(n, 10u);
+  EXPECT_LT(n, 2000u);
+  std::cout << "[ crash points ] siphon --move-to: " << n - 1 << "\n";
   unsetenv("SIPHON_QM_ROOT");
 }
 
