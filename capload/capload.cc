@@ -10,9 +10,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/age.h"
 #include "base/command_line.h"
 #include "base/long_options.h"
 #include "capture/capture_file.h"
+#include "capture/put_time.h"
 #include "mqi/session.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -52,9 +54,6 @@ constexpr LongOption kLongOptions[] = {kPaceOption, kMaxWaitOption, kRateOption,
 constexpr std::int64_t kWaitSliceMicroseconds = 100000;
 constexpr std::int64_t kMicrosecondsPerHundredth = 10000;
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
-// The longest --max-wait taken (about 31,700 years): its microseconds fit
-// the clock's numbers with room to spare.
-constexpr std::int64_t kLongestAgeSeconds = 1000000000000;
 
 constexpr MQLONG kOpenOptions = MQOO_OUTPUT | MQOO_FAIL_IF_QUIESCING;  // 8208
 
@@ -136,56 +135,6 @@ class PlatformClock final : public PaceClock {
   std::int64_t nowMicroseconds() override { return platform::steadyMicroseconds(); }
   void sleepMicroseconds(std::int64_t us) override { platform::sleepMicroseconds(us); }
 };
-
-bool allDigits(ByteView v) {
-  for (std::size_t i = 0; i < v.size(); ++i)
-    if (v.at(i) < '0' || v.at(i) > '9') return false;
-  return true;
-}
-
-// PutDate and PutTime in hundredths of a second since 1970 (UTC); none
-// unless both are all digits and name a time that exists.
-std::optional<std::int64_t> putTimeHundredths(const Mqmd& md) {
-  if (!allDigits(mdBytes(md, md::PutDate)) || !allDigits(mdBytes(md, md::PutTime))) return std::nullopt;
-  const std::optional<CalendarTime> t = putTimeOf(md);
-  // The last two digits of PutTime are hundredths; isValidCalendarTime
-  // takes them where it takes milliseconds, and 0-99 is within its bound.
-  if (!t || !isValidCalendarTime(*t) || t->millisecond > 99) return std::nullopt;
-  return secondsSinceEpoch(*t) * 100 + t->millisecond;
-}
-
-// --max-wait's value: a whole number of seconds alone or with "s", or of
-// minutes, hours or days with "m", "h" or "d".
-std::optional<std::int64_t> readAgeSeconds(const std::string& text) {
-  std::size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (digits == 0 || text.size() - digits > 1) return std::nullopt;
-  std::int64_t unit = 1;
-  if (digits < text.size()) {
-    switch (text[digits]) {
-      case 's':
-        break;
-      case 'm':
-        unit = 60;
-        break;
-      case 'h':
-        unit = 3600;
-        break;
-      case 'd':
-        unit = 86400;
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
-  std::int64_t number = 0;
-  for (std::size_t i = 0; i < digits; ++i) {
-    number = number * 10 + (text[i] - '0');
-    if (number > kLongestAgeSeconds) return std::nullopt;
-  }
-  if (number > kLongestAgeSeconds / unit) return std::nullopt;
-  return number * unit;
-}
 
 // The time to leave between the put of a file and the next one's: with
 // --pace=original the gap between their put times (0 when it is negative

@@ -31,6 +31,8 @@ struct ObjectState {
   // browsed message that did not fit. BROWSE_NEXT offers it again (the
   // cursor stays before it); the under-cursor options take it.
   std::optional<Place> unfit;
+  // The message this handle has locked (MQGMO_LOCK; localqm/message_lock.h).
+  std::optional<std::string> locked;
 };
 
 // A message got under syncpoint: its file waits in the work directory.

@@ -11,6 +11,7 @@
 #include "localqm/connections.h"
 #include "localqm/failure.h"
 #include "localqm/layout.h"
+#include "localqm/message_lock.h"
 #include "localqm/mq_structures.h"
 #include "localqm/operations.h"
 
@@ -70,6 +71,7 @@ void disc(MQHCONN* hconn, MQLONG* cc, MQLONG* rc) {
     MQHCONN h = *hconn;
     Call call(h);
     if (!call.ok()) return call.result();
+    for (auto& [handle, obj] : call.conn().objects) releaseLock(obj);
     Result r = disconnect(call.conn(), h);
     *hconn = MQHC_UNUSABLE_HCONN;
     return r;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "localqm/failure.h"
+#include "localqm/message_lock.h"
 #include "localqm/operations.h"
 #include "mq/mqmd.h"
 #include "platform/clock.h"
@@ -96,6 +97,7 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
     position = *it;
     const std::string name = position->name;
     if (knownUnusable(q, name)) continue;
+    if (lockedByAnother(obj, name)) continue;
     std::optional<ClaimGuard> guard;
     auto takeClaim = [&]() -> Found {
       platform::Status s = claim(q, c.owner, name);
@@ -201,6 +203,13 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   bool browseFirst = o & MQGMO_BROWSE_FIRST, browseNext = o & MQGMO_BROWSE_NEXT;
   bool browseUnder = o & MQGMO_BROWSE_MSG_UNDER_CURSOR, getUnder = o & MQGMO_MSG_UNDER_CURSOR;
   if (browseFirst + browseNext + browseUnder + getUnder > 1) return failed(MQRC_OPTIONS_ERROR);
+  // A browse may lock what it returns; an unlock is a call of its own.
+  const bool lock = o & MQGMO_LOCK;
+  if (o & MQGMO_UNLOCK) {
+    if (lock || browseFirst || browseNext || browseUnder || getUnder) return failed(MQRC_OPTIONS_ERROR);
+    return unlockMessage(obj);
+  }
+  if (lock && !(browseFirst || browseNext || browseUnder)) return failed(MQRC_OPTIONS_ERROR);
   if ((o & MQGMO_SYNCPOINT) && (o & MQGMO_NO_SYNCPOINT)) return failed(MQRC_OPTIONS_ERROR);
   r.browse = browseFirst || browseNext || browseUnder;
   if (r.browse && (o & MQGMO_SYNCPOINT)) return failed(MQRC_OPTIONS_ERROR);
@@ -224,6 +233,9 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   if ((match & MQMO_MATCH_MSG_ID) && !allZero(ByteView(id.data(), 24)) && !r.underCursor) r.msgId = id;
   std::memcpy(id.data(), mdIn->value.CorrelId, 24);
   if ((match & MQMO_MATCH_CORREL_ID) && !allZero(ByteView(id.data(), 24)) && !r.underCursor) r.correlId = id;
+
+  // The next locked browse releases the message locked before.
+  if (lock) releaseLock(obj);
 
   MessageFile message;
   Place place;
@@ -267,6 +279,8 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
     obj.cursor = place;
     obj.unfit.reset();
   }
+  if (lock && fitted) lockMessage(obj, name);
+  if (!r.browse && fitted && obj.locked == name) releaseLock(obj);
 
   ByteView stored = mdView(message.parts.md);
   stored.sub(8, mdIn->length - 8).copyTo(static_cast<std::uint8_t*>(mdp) + 8, mdIn->length - 8);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "localqm/failure.h"
+#include "localqm/message_lock.h"
 #include "localqm/operations.h"
 #include "localqm/recovery.h"
 #include "platform/directory.h"
@@ -72,7 +73,7 @@ Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj) {
   s = recoverDeadOwners(c.qm, c.owners, c.owner, *q);
   if (!s.ok()) return failed(MQRC_OBJECT_DAMAGED);
   MQHOBJ h = c.nextObject++;
-  c.objects[h] = ObjectState{q, options, std::nullopt, std::nullopt};
+  c.objects[h] = ObjectState{q, options, std::nullopt, std::nullopt, std::nullopt};
   *hobj = h;
   if (od->length >= MQOD_LENGTH_3) {
     MQCHAR resolved[kNameLength];
@@ -91,6 +92,7 @@ Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj) {
 Result closeObject(Connection& c, MQHOBJ h) {
   auto it = c.objects.find(h);
   if (it == c.objects.end()) return failed(MQRC_HOBJ_ERROR);
+  releaseLock(it->second);
   c.objects.erase(it);
   return {};
 }

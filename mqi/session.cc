@@ -76,6 +76,24 @@ CallResult QueueSession::put(void* md, MQPMO& pmo, MQLONG bufferLength, const vo
   return r;
 }
 
+CallResult QueueSession::openQueue(MQOD& od, MQLONG options, MQHOBJ& hobj) {
+  CallResult r;
+  api_->open(hconn_, &od, options, &hobj, &r.cc, &r.reason);
+  return r;
+}
+
+CallResult QueueSession::putTo(MQHOBJ hobj, void* md, MQPMO& pmo, MQLONG bufferLength, const void* buffer) {
+  CallResult r;
+  api_->put(hconn_, hobj, md, &pmo, bufferLength, buffer, &r.cc, &r.reason);
+  return r;
+}
+
+void QueueSession::closeQueue(MQHOBJ& hobj) {
+  MQLONG cc = MQCC_OK, reason = MQRC_NONE;
+  api_->close(hconn_, &hobj, MQCO_NONE, &cc, &reason);
+  reportConnectionReason("MQCLOSE", reason);
+}
+
 bool QueueSession::commit(MQLONG* why) {
   MQLONG cc = MQCC_OK, reason = MQRC_NONE;
   api_->cmit(hconn_, &cc, &reason);

@@ -63,6 +63,14 @@ class QueueSession {
   // line of its own: what a reason means is the program's to say.
   CallResult get(void* md, MQGMO& gmo, MQLONG bufferLength, void* buffer, MQLONG& dataLength);
   CallResult put(void* md, MQPMO& pmo, MQLONG bufferLength, const void* buffer);
+  // Another queue on the same connection (the queue siphon moves or
+  // forwards messages to), opened with `od` as the caller fills it; no
+  // line of its own. putTo puts onto it, closeQueue closes it (a reason:
+  // its line, about the queue manager).
+  CallResult openQueue(MQOD& od, MQLONG options, MQHOBJ& hobj);
+  CallResult putTo(MQHOBJ hobj, void* md, MQPMO& pmo, MQLONG bufferLength, const void* buffer);
+  void closeQueue(MQHOBJ& hobj);
+
   // MQCMIT; when it does not succeed, its reason line, the reason ends the
   // run, and false (`reason`, when given, gets the reason).
   bool commit(MQLONG* reason = nullptr);

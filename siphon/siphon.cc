@@ -64,6 +64,8 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "records/ims_records.h"
+#include "siphon/move.h"
+#include "siphon/selection.h"
 
 namespace cap {
 namespace {
@@ -102,12 +104,26 @@ constexpr LongOption kLongOptions[] = {
     {"hex", OptionValue::None, "", "With -f: after each report, the whole body as a hex dump"},
     {"json", OptionValue::None, "", "With -b or a target: one line of JSON per message"},
     {"stats", OptionValue::None, "", "With -b or a target: counts and histograms at the end"},
+    kSelectionOptions[0],
+    kSelectionOptions[1],
+    kSelectionOptions[2],
+    kSelectionOptions[3],
+    kSelectionOptions[4],
+    kSelectionOptions[5],
+    kSelectionOptions[6],
+    kSelectionOptions[7],
+    {"move-to", OptionValue::Required, "QUEUE", "Move the selected messages to QUEUE, unit by unit"},
+    {"forward", OptionValue::None, "", "Send dead letters back to their destinations, headers off"},
+    {"dry-run", OptionValue::None, "", "With --move-to or --forward: say where each message would go"},
     kHelpOption,
     kVersionOption,
 };
+static_assert(std::size(kSelectionOptions) == 8, "each option of the selection stands in the table above");
 
 constexpr MQLONG kGetOpenOptions = MQOO_INPUT_AS_Q_DEF | MQOO_FAIL_IF_QUIESCING;  // 8193
 constexpr MQLONG kBrowseOpenOptions = MQOO_BROWSE | MQOO_FAIL_IF_QUIESCING;       // 8200
+// A selection browses, and takes what it selects from under the cursor.
+constexpr MQLONG kSelectOpenOptions = kGetOpenOptions | MQOO_BROWSE;  // 8201
 constexpr MQLONG kWaitMilliseconds = 10;
 constexpr std::size_t kFirstBufferSize = 10;
 
@@ -194,6 +210,8 @@ class Drain {
   }
 
   int run();
+  // Messages taken (with -b: browsed) and committed.
+  long committed() const { return committed_; }
 
  private:
   void line(const std::string& text) { io_.console.write(text); }
@@ -210,6 +228,10 @@ class Drain {
   // A write failed: the batch's files go, its messages go back.
   void failBatch(const std::string& what, const std::string& why);
   bool batchIsFull() const;
+  // With a selection: takes the browsed message from under the cursor;
+  // false when it is not to be routed (another program took it first, or
+  // the get failed: `cc` then says so).
+  bool takeUnderCursor(MQLONG& cc);
 
   const SiphonOptions& o_;
   Lookout* lookout_;
@@ -232,11 +254,15 @@ class Drain {
 
   long committed_ = 0;
   bool stopped_ = false;  // a write or a commit failed: no more gets
+  // A selection browses each message and takes only those it selects.
+  bool selecting_ = o_.selection.any();
+  std::int64_t start_ = nowHundredths();
 };
 
 int Drain::run() {
+  const MQLONG options = o_.browse ? kBrowseOpenOptions : selecting_ ? kSelectOpenOptions : kGetOpenOptions;
   return session_.run(
-      mqi::QueueUse::Input, o_.browse ? kBrowseOpenOptions : kGetOpenOptions, [this] { drainQueue(); },
+      mqi::QueueUse::Input, options, [this] { drainQueue(); },
       [this] { line(format("%ld Messages pulled from queue.\n", committed_)); });
 }
 
@@ -269,12 +295,15 @@ void Drain::getLoop() {
   const ByteView correlId = o_.correlId ? ByteView(o_.correlId->data(), o_.correlId->size()) : noId;
   mdSetInt(md_, md::Version, MQMD_VERSION_2);
   MQLONG cc = MQCC_OK;
+  bool retryUnder = false;  // a selection's browse did not fit: again from under the cursor
   while (cc != MQCC_FAILED && !stopped_) {
     // A request to end takes no further message: the batch in hand is
     // finished after the loop. A get waits 10 ms at most, so it is soon
     // seen.
     if (platform::terminationSignal() != 0) break;
     gmo.Options = o_.browse ? (MQGMO_BROWSE_NEXT | MQGMO_WAIT) : (MQGMO_WAIT | MQGMO_SYNCPOINT);
+    if (selecting_) gmo.Options = (retryUnder ? MQGMO_BROWSE_MSG_UNDER_CURSOR : MQGMO_BROWSE_NEXT) | MQGMO_WAIT;
+    retryUnder = false;
     gmo.WaitInterval = kWaitMilliseconds;
     mdSetBytes(md_, md::MsgId, msgId);
     mdSetBytes(md_, md::CorrelId, correlId);
@@ -299,6 +328,7 @@ void Drain::getLoop() {
         break;
       }
       cc = MQCC_OK;
+      retryUnder = selecting_;
       continue;
     }
     // A 2080 that asks for no more room than was offered cannot be served
@@ -314,12 +344,38 @@ void Drain::getLoop() {
     // buffer was offered.
     std::size_t length = dataLength < 0 ? 0 : static_cast<std::size_t>(dataLength);
     if (length > static_cast<std::size_t>(offered)) length = static_cast<std::size_t>(offered);
+    if (selecting_) {
+      if (!selects(o_.selection, md_, ByteView(buffer_.data(), length), start_)) continue;
+      if (!o_.browse && !takeUnderCursor(cc)) {
+        if (cc == MQCC_FAILED) break;
+        continue;
+      }
+    }
     if (batchCount_ == 0) batchStart_ = std::chrono::steady_clock::now();
     ++batchCount_;
     if (!route(MutableBytes(buffer_.data(), length))) break;
     if (batchIsFull() && !commitBatch()) break;
     if (o_.countLimit > 0 && committed_ + batchCount_ >= o_.countLimit) break;
   }
+}
+
+bool Drain::takeUnderCursor(MQLONG& cc) {
+  MQGMO gmo = mqi::defaultGmo();
+  gmo.Options = MQGMO_MSG_UNDER_CURSOR | MQGMO_SYNCPOINT;
+  MQLONG dataLength = 0;
+  const mqi::CallResult got = session_.get(md_.data(), gmo, buffer_.offered(), buffer_.data(), dataLength);
+  cc = got.cc;
+  // Taken by another program since it was browsed: passed over.
+  if (got.reason == MQRC_NO_MSG_UNDER_CURSOR) {
+    cc = MQCC_OK;
+    return false;
+  }
+  if (got.reason != MQRC_NONE) session_.reportReason("MQGET", got.reason);
+  if (got.cc != MQCC_FAILED) return true;
+  // The message browsed fitted the buffer, so no get of it is truncated.
+  cc = MQCC_FAILED;
+  session_.failWith(got.reason);
+  return false;
 }
 
 bool Drain::batchIsFull() const {
@@ -458,6 +514,24 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
       if (read.outcome != LongOptionRead::Ok) return refuse(refusalOf(read, a));
       // --help and --version are answered before the scan.
       const std::string_view name = read.option->name;
+      const std::string value = read.value.value_or("");
+      std::string hint;
+      switch (readSelectionOption(name, value, o.selection, hint)) {
+        case SelectionRead::Read:
+          continue;
+        case SelectionRead::Invalid:
+          return refuse({"Invalid value \"" + value + "\" for --" + std::string(name) + "\n", hint});
+        case SelectionRead::NotSelection:
+          break;
+      }
+      if (name == "move-to") {
+        if (value.empty() || value.size() > 48)
+          return refuse(
+              {"Invalid value \"" + value + "\" for --move-to\n", "give a queue name of 1 to 48 characters\n"});
+        o.moveTo = value;
+      }
+      if (name == "forward") o.forward = true;
+      if (name == "dry-run") o.dryRun = true;
       if (name == "body") o.bodyText = true;
       if (name == "hex") o.hex = true;
       if (name == "json") o.json = true;
@@ -528,6 +602,20 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
   // A display of the body belongs to a report: without -f the messages
   // would be taken and the option would show nothing.
   if (!o.format && !firstDisplay.empty()) return refuse({firstDisplay + " needs -f (a formatted report)\n", ""});
+  // A move or forward goes from queue to queue: nothing is written to files
+  // and nothing is only browsed.
+  if (o.moveTo && o.forward) return refuse({"--move-to and --forward cannot go together\n", ""});
+  if (o.moveTo || o.forward) {
+    const std::string what = o.moveTo ? "--move-to" : "--forward";
+    const char* other = o.targetDir    ? "a target folder"
+                        : o.outputFile ? "-o"
+                        : o.format     ? "-f"
+                        : o.browse     ? "-b"
+                                       : nullptr;
+    if (other) return refuse({what + " cannot go with " + other + "\n", ""});
+  }
+  if (o.moveTo && *o.moveTo == o.queue) return refuse({"--move-to names the queue being read: " + o.queue + "\n", ""});
+  if (o.dryRun && !o.moveTo && !o.forward) return refuse({"--dry-run needs --move-to or --forward\n", ""});
   return SiphonParse::Ok;
 }
 
@@ -618,12 +706,19 @@ int runSiphonToItsEnd(const std::vector<std::string>& args, const mqi::MqApiSour
   } else {
     io.console.write(format("Target dir %s\n", options.targetDir ? options.targetDir->c_str() : "(null)"));
   }
+  const bool selecting = options.selection.any() || options.msgId || options.correlId;
+  if (options.moveTo || options.forward) {
+    MoveRequest move{options.queue,      options.queueManager, options.moveTo,     options.forward,
+                     options.dryRun,     options.selection,    options.msgId,      options.correlId,
+                     options.countLimit, limits.messages,      limits.milliseconds};
+    return runMove(move, api, io.console, io.error);
+  }
   if (int refused = prepareTarget(options, io.error)) return refused;
   std::optional<QueueStats> stats;
   if (options.stats) stats.emplace(platform::wallClockNanoseconds() / 10'000'000);
   Lookout lookout{options.json ? &json : nullptr, stats ? &*stats : nullptr};
   Drain drain(options, api, io, definitions, limits, options.json || options.stats ? &lookout : nullptr);
-  const int code = drain.run();
+  const int code = selectionExitCode(drain.run(), false, selecting, drain.committed());
   if (stats) {
     stats->write(io.console);
     io.console.flush();

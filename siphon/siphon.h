@@ -18,6 +18,7 @@
 #include "base/long_options.h"
 #include "base/report.h"
 #include "mqi/mq_api.h"
+#include "siphon/selection.h"
 
 namespace cap {
 
@@ -40,6 +41,12 @@ struct SiphonOptions {
   // -i and -r: only the messages with this MsgId or CorrelId.
   std::optional<std::array<std::uint8_t, 24>> msgId;
   std::optional<std::array<std::uint8_t, 24>> correlId;
+  // --older-than, --contains, --reason and the rest (siphon/selection.h).
+  Selection selection;
+  // --move-to, --forward and --dry-run (siphon/move.h).
+  std::optional<std::string> moveTo;
+  bool forward = false;
+  bool dryRun = false;
   // What a refused command line is refused for (SiphonParse::Refused).
   Refusal refusal;
 };
@@ -91,7 +98,9 @@ struct SiphonIo {
 // its next get and finishes the batch in hand), else 99 for what is
 // refused before connecting (a target inside the local queue manager's
 // root, or one that cannot be written), else the low 8 bits of a reason
-// code (1 when those would be 0), 1 for a file that could not be written.
+// code (1 when those would be 0), 1 for a file that could not be written,
+// 2 when --move-to or --forward left a selected message where it was, 3
+// when -i, -r or a selection took (with -b: browsed) no message.
 int runSiphon(const std::vector<std::string>& args, const mqi::MqApiSource& api, SiphonIo io,
               DefinitionStore& definitions, BatchLimits limits = BatchLimits());
 

@@ -144,13 +144,25 @@ TEST_F(SiphonRun, ARefusedCommandLineTakesNothing) {
 TEST_F(SiphonRun, HelpAndVersionAnswerWithoutAnyCall) {
   fill(1);
   EXPECT_EQ(run({"--help"}), 0);
-  EXPECT_EQ(console.text, kBanner + kSyntax +
-                              "         --body     With -f: after each report, the body behind its MQ headers as text\n"
-                              "         --hex      With -f: after each report, the whole body as a hex dump\n"
-                              "         --json     With -b or a target: one line of JSON per message\n"
-                              "         --stats    With -b or a target: counts and histograms at the end\n"
-                              "         --help     Write this text and end\n"
-                              "         --version  Write the program's version and end\n");
+  EXPECT_EQ(console.text,
+            kBanner + kSyntax +
+                "         --body              With -f: after each report, the body behind its MQ headers as text\n"
+                "         --hex               With -f: after each report, the whole body as a hex dump\n"
+                "         --json              With -b or a target: one line of JSON per message\n"
+                "         --stats             With -b or a target: counts and histograms at the end\n"
+                "         --older-than=AGE    Only messages put more than AGE before the start (90s, 15m, 2h, 7d)\n"
+                "         --newer-than=AGE    Only messages put less than AGE before the start\n"
+                "         --contains=TEXT     Only messages whose body behind the MQ headers holds TEXT\n"
+                "         --contains-hex=HEX  Only messages whose body behind the MQ headers holds these bytes\n"
+                "         --reason=CODE       Only dead letters of this reason (a number, MQRC_ or MQFB_ name)\n"
+                "         --dest=QUEUE        Only dead letters for this destination queue\n"
+                "         --appl=NAME         Only messages whose PutApplName is NAME\n"
+                "         --backout-min=N     Only messages whose BackoutCount is N or more\n"
+                "         --move-to=QUEUE     Move the selected messages to QUEUE, unit by unit\n"
+                "         --forward           Send dead letters back to their destinations, headers off\n"
+                "         --dry-run           With --move-to or --forward: say where each message would go\n"
+                "         --help              Write this text and end\n"
+                "         --version           Write the program's version and end\n");
   console.text.clear();
   EXPECT_EQ(run({"Q1", "-c", "--version", "-zap"}), 0);
   EXPECT_EQ(console.text, kBanner + "siphon 1.0.0\n");
