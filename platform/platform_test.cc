@@ -140,7 +140,8 @@ TEST_F(PlatformFiles, TheFolderOfAFileIsWhereItsLinksLead) {
 }
 
 // What a killed writer leaves, and only that, is removed: the exact shape
-// ".NAME.PID.N.tmp", a regular file with one link, its lock free.
+// ".NAME.PID.N.tmp", a regular file with one link (or a second one that is
+// NAME), its lock free.
 TEST_F(PlatformFiles, OnlyAbandonedTemporariesAreRemoved) {
   struct Case {
     const char* name;
@@ -173,6 +174,10 @@ TEST_F(PlatformFiles, OnlyAbandonedTemporariesAreRemoved) {
   fs::create_hard_link(dir + "/linked", dir + "/.HARD.CAP.1.0.tmp");
   fs::create_directory(dir + "/.DIR.CAP.1.0.tmp");
   ASSERT_EQ(mkfifo((dir + "/.FIFO.CAP.1.0.tmp").c_str(), 0600), 0);
+  // A second link that is the file's own final name: a writer killed
+  // after naming the file and before removing the hidden name.
+  touch("NAMED.CAP", "named");
+  fs::create_hard_link(dir + "/NAMED.CAP", dir + "/.NAMED.CAP.4.0.tmp");
 
   ASSERT_TRUE(removeAbandonedTemporaries(dir).ok());
   for (const Case& c : cases) EXPECT_EQ(!fs::exists(dir + "/" + c.name), c.removed) << c.name;
@@ -180,6 +185,8 @@ TEST_F(PlatformFiles, OnlyAbandonedTemporariesAreRemoved) {
                            ".DIR.CAP.1.0.tmp", ".FIFO.CAP.1.0.tmp"})
     EXPECT_TRUE(fs::exists(fs::symlink_status(dir + "/" + kept))) << kept;
   EXPECT_EQ(testing::readFile(dir + "/victim"), "victim");
+  EXPECT_FALSE(fs::exists(dir + "/.NAMED.CAP.4.0.tmp"));
+  EXPECT_EQ(testing::readFile(dir + "/NAMED.CAP"), "named");
   close(held);
   // Its writer gone, the lock is free: the next look removes it.
   ASSERT_TRUE(removeAbandonedTemporaries(dir).ok());

@@ -57,6 +57,7 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "records/ims_records.h"
+#include "siphon/capture_batch.h"
 
 namespace cap {
 namespace {
@@ -173,6 +174,10 @@ class Drain {
   // Routes one message; false when it could not be written (the batch is
   // then backed out).
   bool route(MutableBytes body);
+  // Names the open batch's capture files once they are durable, before a
+  // line that follows a get; false when that failed (the batch is then
+  // backed out).
+  bool sealCaptures();
   bool printReport(MutableBytes body);
   // Commits the open batch once its files are durable; false when that
   // failed and the loop must stop.
@@ -191,12 +196,11 @@ class Drain {
   Mqmd md_ = defaultDescriptor();
   MessageBuffer buffer_;
   CaptureNaming naming_;
-  platform::SyncedDirectory directory_;
 
   // The open unit of work: messages got but not yet committed, and the
   // capture files written for them.
   long batchCount_ = 0;
-  std::vector<std::string> batchFiles_;
+  CaptureBatch captures_{io_.console, naming_};
   std::chrono::steady_clock::time_point batchStart_;
 
   long committed_ = 0;
@@ -216,10 +220,8 @@ void Drain::drainQueue() {
   }
   // The target directory is held open from the start, so that a sync
   // reports every write-back failure of the files written into it.
-  // A directory that cannot be opened fails its first capture file, or
-  // else its first sync.
-  if (!o_.outputFile && o_.targetDir && !o_.format)
-    directory_.open(o_.targetDir->empty() ? std::string(".") : *o_.targetDir).ignore();
+  // A directory that cannot be opened fails its first capture file.
+  if (!o_.outputFile && o_.targetDir && !o_.format) captures_.open(*o_.targetDir);
   getLoop();
   if (!stopped_) commitBatch();
 }
@@ -255,6 +257,7 @@ void Drain::getLoop() {
     cc = got.cc;
     const MQLONG reason = got.reason;
     if (reason == MQRC_NO_MSG_AVAILABLE) {
+      sealCaptures();
       line("no more messages\n");
       break;
     }
@@ -273,12 +276,16 @@ void Drain::getLoop() {
     // A 2080 that asks for no more room than was offered cannot be served
     // by growing the buffer: it ends the loop like any failed get.
     if (reason == MQRC_TRUNCATED_MSG_FAILED) cc = MQCC_FAILED;
-    if (reason != MQRC_NONE) session_.reportReason("MQGET", reason);
+    if (reason != MQRC_NONE) {
+      sealCaptures();
+      session_.reportReason("MQGET", reason);
+    }
     if (cc == MQCC_FAILED) {
       // A failed get without a reason still ends as a failure.
       session_.failWith(reason);
       break;
     }
+    if (stopped_) break;  // the batch before this message could not be named
     // The body is what the queue manager says it returned, within what the
     // buffer was offered.
     std::size_t length = dataLength < 0 ? 0 : static_cast<std::size_t>(dataLength);
@@ -312,13 +319,18 @@ bool Drain::route(MutableBytes body) {
     }
     return true;
   }
-  CaptureResult r = captureMessage(naming_, io_.console, md, body.view(), o_.targetDir ? &*o_.targetDir : nullptr);
-  if (r.attempted && !r.written) {
-    failBatch(r.path, r.error);
+  // Without a target directory the message is dropped.
+  if (o_.targetDir && !captures_.add(md, body.view())) {
+    failBatch(captures_.failedPath(), captures_.why());
     return false;
   }
-  if (r.written) batchFiles_.push_back(r.path);
   return true;
+}
+
+bool Drain::sealCaptures() {
+  if (stopped_ || captures_.seal()) return !stopped_;
+  failBatch(captures_.failedPath(), captures_.why());
+  return false;
 }
 
 bool Drain::printReport(MutableBytes body) {
@@ -356,39 +368,27 @@ bool Drain::printReport(MutableBytes body) {
 
 bool Drain::commitBatch() {
   if (batchCount_ == 0) return true;
-  if (!batchFiles_.empty()) {
-    std::string why = directory_.sync().text();
-    if (!why.empty()) {
-      failBatch(o_.targetDir->empty() ? std::string(".") : *o_.targetDir, why);
-      return false;
-    }
-  }
+  if (!sealCaptures()) return false;
   if (!o_.browse && !session_.commit()) {
     // The files stay: their messages come back to the queue and may be
     // written twice, never lost.
     batchCount_ = 0;
-    batchFiles_.clear();
+    captures_.endUnit();
     stopped_ = true;
     return false;
   }
   committed_ += batchCount_;
   batchCount_ = 0;
-  batchFiles_.clear();
+  captures_.endUnit();
   return true;
 }
 
 void Drain::failBatch(const std::string& what, const std::string& why) {
-  for (const std::string& path : batchFiles_) {
-    // A file that stays is a second copy of a message that goes back to
-    // the queue: never a loss, but worth a word.
-    platform::Status removed = platform::removeFile(path);
-    if (!removed.ok()) io_.error.write(format("Unable to remove %s: %s\n", path.c_str(), removed.text().c_str()));
-  }
+  captures_.discard(io_.error);
   io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(),
                          batchCount_, batchCount_ == 1 ? "" : "s"));
   if (!o_.browse) session_.backOut();
   batchCount_ = 0;
-  batchFiles_.clear();
   session_.fail();
   stopped_ = true;
 }
