@@ -1,13 +1,16 @@
 // The POSIX implementation of the process's facts.
 #include "platform/process.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -33,7 +36,27 @@ bool effectiveUser(std::vector<char>& buf, struct passwd& pw) {
 
 }  // namespace
 
-int processId() { return static_cast<int>(getpid()); }
+namespace {
+
+// The process id, asked of the system once and again in the child of each
+// fork (a pthread_atfork handler), so that a check made at every call
+// (is this connection still the process's own?) costs no system call.
+std::atomic<int> g_processId{0};
+std::once_flag g_processIdOnce;
+
+void noteProcessId() { g_processId.store(static_cast<int>(getpid()), std::memory_order_relaxed); }
+
+}  // namespace
+
+int processId() {
+  int pid = g_processId.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  std::call_once(g_processIdOnce, [] {
+    pthread_atfork(nullptr, nullptr, noteProcessId);
+    noteProcessId();
+  });
+  return g_processId.load(std::memory_order_relaxed);
+}
 
 std::string programName() {
   std::string path = executablePath();

@@ -14,6 +14,11 @@ namespace {
 // copies of the messages stay bounded whatever their size (a message
 // larger than this is handed over alone).
 constexpr std::size_t kMostQueuedBytes = 64u << 20;
+// The writer thread is woken when this many files or bytes wait for it
+// (or when the main thread waits for it): one wake-up per message would
+// cost more system calls than the writes themselves.
+constexpr std::size_t kWakeAfterFiles = 16;
+constexpr std::size_t kWakeAfterBytes = 1u << 20;
 
 }  // namespace
 
@@ -42,6 +47,15 @@ bool CaptureBatch::fail(const std::string& path, const platform::Status& s) {
   return false;
 }
 
+template <typename Done>
+void CaptureBatch::waitForWriter(std::unique_lock<std::mutex>& lock, Done done) {
+  if (done()) return;
+  mainWaiting_ = true;
+  wake_.notify_one();
+  done_.wait(lock, done);
+  mainWaiting_ = false;
+}
+
 bool CaptureBatch::add(const Mqmd* md, ByteView body) {
   if (!failedPath_.empty()) return false;
   if (!opened_.ok()) return fail(folder_, opened_);
@@ -58,12 +72,15 @@ bool CaptureBatch::add(const Mqmd* md, ByteView body) {
     return false;
   }
   if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
-  done_.wait(lock, [this] { return jobs_.empty() || queuedBytes_ < kMostQueuedBytes || !writeFailure_.empty(); });
+  if (!jobs_.empty() && queuedBytes_ >= kMostQueuedBytes)
+    waitForWriter(lock, [this] { return jobs_.empty() || queuedBytes_ < kMostQueuedBytes || !writeFailure_.empty(); });
   queuedBytes_ += job.bytes.size();
   jobs_.push_back(std::move(job));
   ++outstanding_;
+  // The writer is woken for a handful of files at a time, not for each.
+  const bool wake = writerIdle_ && (jobs_.size() >= kWakeAfterFiles || queuedBytes_ >= kWakeAfterBytes);
   lock.unlock();
-  wake_.notify_one();
+  if (wake) wake_.notify_one();
   return true;
 }
 
@@ -71,37 +88,45 @@ void CaptureBatch::writerLoop() {
   platform::blockTerminationSignals();
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
+    writerIdle_ = true;
     wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+    writerIdle_ = false;
     if (jobs_.empty()) return;  // stopped, nothing left
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    queuedBytes_ -= job.bytes.size();
+    std::deque<Job> taken;
+    taken.swap(jobs_);
     const bool skip = dropJobs_ || !writeFailure_.empty();
     lock.unlock();
-    platform::UnnamedFile file;
-    platform::Status s;
-    if (!skip) {
+    std::vector<platform::UnnamedFile> files;
+    std::string failure;
+    std::size_t bytes = 0;
+    const std::size_t count = taken.size();
+    for (Job& job : taken) {
+      bytes += job.bytes.size();
+      if (skip || !failure.empty()) continue;
       // The hidden name, where the file system has no unnamed files, is
       // made anew from the final name when the file gets it.
-      s = platform::UnnamedFile::create(dir_, "capture", file);
+      platform::UnnamedFile file;
+      platform::Status s = platform::UnnamedFile::create(dir_, "capture", file);
       if (s.ok()) s = file.write({ByteView(job.bytes.data(), job.bytes.size())});
       if (s.ok()) file.stamp(job.times);
-    }
-    lock.lock();
-    if (!skip) {
       if (s.ok()) {
-        written_.push_back(std::move(file));
-      } else if (writeFailure_.empty()) {
-        writeFailure_ = s.text();
+        files.push_back(std::move(file));
+      } else {
+        failure = s.text();
       }
     }
-    --outstanding_;
-    done_.notify_all();
+    taken.clear();
+    lock.lock();
+    queuedBytes_ -= bytes;
+    outstanding_ -= count;
+    for (platform::UnnamedFile& file : files) written_.push_back(std::move(file));
+    if (writeFailure_.empty()) writeFailure_ = failure;
+    if (mainWaiting_) done_.notify_all();
   }
 }
 
 void CaptureBatch::waitForWrites(std::unique_lock<std::mutex>& lock) {
-  done_.wait(lock, [this] { return outstanding_ == 0; });
+  waitForWriter(lock, [this] { return outstanding_ == 0; });
 }
 
 bool CaptureBatch::seal() {

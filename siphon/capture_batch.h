@@ -73,6 +73,9 @@ class CaptureBatch {
   };
   void writerLoop();
   void waitForWrites(std::unique_lock<std::mutex>& lock);
+  // Waits, with the writer woken, until `done` holds.
+  template <typename Done>
+  void waitForWriter(std::unique_lock<std::mutex>& lock, Done done);
   bool fail(const std::string& path, const platform::Status& s);
 
   Sink& console_;
@@ -92,6 +95,8 @@ class CaptureBatch {
   std::vector<platform::UnnamedFile> written_;
   std::string writeFailure_;  // why a write failed; "" while none has
   bool dropJobs_ = false;
+  bool writerIdle_ = false;   // the writer waits for jobs
+  bool mainWaiting_ = false;  // the calling thread waits for the writer
   bool stop_ = false;
   std::thread writer_;
 

@@ -8,18 +8,35 @@
 // left in the folder it writes to.
 //
 // What a crash leaves, step by step, for one batch of the drain (a kill
-// after any step; a power cut also loses what no sync has written out):
+// after any step; a power cut also loses the data that no sync has
+// written out, and keeps the names made in the order they were made, up
+// to any point since the last sync):
 //   1 MQGET under syncpoint         the queue manager holds the message
 //                                     aside: a crash gives it back
-//   2 its capture file written      without a name (O_TMPFILE), then
-//                                     linked under its name whole: a crash
-//                                     leaves no half file, and a whole one
-//                                     whose message goes back to the queue
-//                                     (written twice, never lost)
-//   ... steps 1-2 for each message of the batch
-//   3 syncfs of the target folder's file system, then a sync of the
-//     folder                        the batch's files are on the disk
-//   4 MQCMIT                        the messages leave the queue
+//   2 its capture file written on   into a file without a name
+//     the writer thread, while the    (O_TMPFILE): a crash leaves nothing
+//     next message is got (1)         of it
+//   ... steps 1-2 for each message of the batch (capture_batch.h)
+//   3 syncfs of the target folder's the batch's files are on the disk,
+//     file system, on the folder's    still without names
+//     descriptor held open since
+//     before the first write
+//   4 each file linked under its    a crash leaves whole files whose
+//     generated name, in the order    messages go back to the queue
+//     of the gets, its name line      (written twice, never lost); every
+//     written as it gets it           name leads to synced bytes
+//   ... step 4 for each file of the batch
+//   5 fsync of the target folder    the names are on the disk
+//   6 MQCMIT                        the messages leave the queue
+// A line that follows a get ("no more messages", a reason line) waits for
+// steps 3-5 of the files in hand, so that each capture's name line stands
+// before it.
+// Where the file system makes no unnamed files, step 2 creates the file
+// under a hidden locked name ".capture.PID.N.tmp", and step 4 is three
+// steps: a rename to ".NAME.PID.N.tmp", a link under NAME, the hidden name
+// unlinked. A crash leaves hidden names with one link, or after a link the
+// hidden name beside its NAME; the next run into the folder removes both
+// kinds (platform::removeAbandonedTemporaries).
 // With -o the named file is replaced: written without a name and synced,
 // locked, linked under a hidden name beside it (".NAME.PID.N.tmp"),
 // renamed over it, the folder synced. A crash before the link leaves the
@@ -27,11 +44,13 @@
 // leaves the hidden name too, unlocked now, and the next run into that
 // folder removes it; the message goes back to the queue either way. A
 // report (-f) is flushed, and a report file synced, before its MQCMIT. A
-// write that fails removes the batch's files and backs the batch out. A
-// test kills a drain after each of these steps (siphon_crash_test.cc).
+// write, sync or name that fails removes the batch's files (named or not)
+// and backs the batch out. A test kills a drain after each of these steps
+// and checks the order of the steps against a power cut
+// (siphon_crash_test.cc).
 //
 // SIGINT, SIGTERM and SIGHUP (noted by the program's handler) stop the
-// drain before its next get: the batch in hand goes through steps 3 and 4
+// drain before its next get: the batch in hand goes through steps 3 to 6
 // as at the end of any drain (or is backed out when a write fails), the
 // closing lines are written, and the exit status is the signal's. A second
 // signal ends the process at once, as a kill after any step above.
