@@ -271,12 +271,14 @@ TEST_F(SiphonRun, AWriteThatFailsBacksTheBatchOut) {
   EXPECT_EQ(qm.queue.size(), 5u);
   EXPECT_EQ(callsNamed("CMIT").size(), 0u);
   // The failure is seen when the writer thread reports it: by then more
-  // messages of the batch may have been got, and all of them go back.
+  // messages of the batch may have been got, and all of them go back. The
+  // file has no name yet: the folder is named, with the system's reason.
   ASSERT_EQ(callsNamed("BACK").size(), 1u);
-  const std::string back = callsNamed("BACK")[0];
-  const std::string count = back.substr(5);
-  EXPECT_EQ(error.text, "Unable to write " + target + ": No such file or directory; " + count + " message" +
-                            (count == "1" ? "" : "s") + " left on the queue\n");
+  const std::string count = callsNamed("BACK")[0].substr(5);
+  const std::string tail = "; " + count + " message" + (count == "1" ? "" : "s") + " left on the queue\n";
+  EXPECT_EQ(error.text.rfind("Unable to write " + target + ": ", 0), 0u) << error.text;
+  ASSERT_GT(error.text.size(), tail.size());
+  EXPECT_EQ(error.text.substr(error.text.size() - tail.size()), tail) << error.text;
   EXPECT_NE(console.text.find("0 Messages pulled from queue.\n"), std::string::npos);
   EXPECT_EQ(calls().back(), "DISC");
 }
