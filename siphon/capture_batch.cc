@@ -168,11 +168,6 @@ bool CaptureBatch::seal() {
   return true;
 }
 
-bool CaptureBatch::empty() const {
-  std::lock_guard<std::mutex> g(mu_);
-  return named_.empty() && outstanding_ == 0 && written_.empty();
-}
-
 void CaptureBatch::endUnit() { named_.clear(); }
 
 void CaptureBatch::discard(Sink& error) {

@@ -55,8 +55,6 @@ class CaptureBatch {
   // Makes the files handed over so far durable and names them. False when
   // a write, the sync or a name failed.
   bool seal();
-  // Whether the unit holds files that are named or still to be named.
-  bool empty() const;
   // The unit is committed: its files are no longer the batch's.
   void endUnit();
   // The unit is given up: every file of it goes, each name that cannot be
@@ -86,7 +84,7 @@ class CaptureBatch {
   std::vector<std::string> named_;  // named files of the open unit
 
   // Shared with the writer thread.
-  mutable std::mutex mu_;
+  std::mutex mu_;
   std::condition_variable wake_;  // a job arrived, or the writer is to stop
   std::condition_variable done_;  // a job was done
   std::deque<Job> jobs_;
