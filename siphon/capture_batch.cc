@@ -17,7 +17,7 @@ constexpr std::size_t kMostQueuedBytes = 64u << 20;
 // The writer thread is woken when this many files or bytes wait for it
 // (or when the main thread waits for it): one wake-up per message would
 // cost more system calls than the writes themselves.
-constexpr std::size_t kWakeAfterFiles = 16;
+constexpr std::size_t kWakeAfterFiles = 4;
 constexpr std::size_t kWakeAfterBytes = 1u << 20;
 
 }  // namespace
