@@ -23,7 +23,16 @@ trap 'rm -rf "$work"' EXIT
 # One message: the descriptor of a sample capture file and a 1 KB body.
 { head -c 364 "$here/samples/base_text_with_descriptor.CAP"; head -c 1024 /dev/zero | tr '\0' 'x'; } > "$work/message"
 mkdir -p "$work/src"
-for ((i = 0; i < count; i++)); do cp "$work/message" "$work/src/$(printf 'm%06d' "$i")"; done
+# COUNT copies of it, m000000 and on, made by split rather than one cp each
+# (a process per file takes minutes on a busy machine).
+size=$(stat -c %s "$work/message")
+cp "$work/message" "$work/many"
+while [ $(($(stat -c %s "$work/many") / size)) -lt "$count" ]; do
+  cat "$work/many" "$work/many" > "$work/more"
+  mv "$work/more" "$work/many"
+done
+head -c $((count * size)) "$work/many" | split -b "$size" -a 6 -d - "$work/src/m"
+rm "$work/many"
 sync
 
 now() { date +%s.%N; }

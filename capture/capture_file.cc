@@ -93,6 +93,11 @@ CaptureResult writeCaptureFile(Sink& console, const Mqmd* md, ByteView body, con
   return result;
 }
 
+std::string nextCaptureName(CaptureNaming& naming) {
+  if (naming.tag.empty()) naming.tag = format("%d", platform::processId() % kTagModulus);
+  return format("%s-%04lld.CAP", naming.tag.c_str(), static_cast<long long>(naming.sequence++));
+}
+
 CaptureResult captureMessage(CaptureNaming& naming, Sink& console, const Mqmd* md, ByteView body,
                              const std::string* directory) {
   if (naming.tag.empty()) naming.tag = format("%d", platform::processId() % kTagModulus);
@@ -106,8 +111,7 @@ CaptureResult captureMessage(CaptureNaming& naming, Sink& console, const Mqmd* m
   // process) is left alone and the next number tried. The bound only stops
   // a file system that claims every name is taken.
   for (int attempt = 0; attempt < 1000000; ++attempt) {
-    result.path = format("%s/%s-%04lld.CAP", dir.c_str(), naming.tag.c_str(), static_cast<long long>(naming.sequence));
-    ++naming.sequence;
+    result.path = dir + "/" + nextCaptureName(naming);
     platform::Status s = platform::writeNewFile(result.path, {descriptor, body}, times);
     if (s.alreadyExists()) continue;
     if (!s.ok()) {

@@ -37,6 +37,11 @@ struct CaptureNaming {
   std::int64_t sequence = 0;
 };
 
+// The next generated capture file name "<tag>-<nnnn>.CAP" (the sequence
+// number at least four digits), setting the tag on first use; the
+// sequence moves on by one.
+std::string nextCaptureName(CaptureNaming& naming);
+
 struct CaptureResult {
   bool attempted = false;  // a file was to be written (false: message dropped)
   bool written = false;    // every byte was written and the file closed

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace cap::platform {
@@ -29,6 +30,9 @@ void DirectoryWatch::take(std::vector<Event>& out) {
     ssize_t n = read(fd_.fd(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
+    // A read that left room for one more record of the longest name took
+    // every record there was: no second read to hear that none is left.
+    const bool tookAll = static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf;
     // The kernel hands over whole records; each is a header and a name of
     // `len` bytes, zero-padded.
     std::size_t off = 0;
@@ -50,6 +54,7 @@ void DirectoryWatch::take(std::vector<Event>& out) {
       out.push_back(std::move(e));
       off += sizeof header + nameLength;
     }
+    if (tookAll) return;
   }
 }
 

@@ -66,6 +66,15 @@ bool isTemporaryName(std::string_view name) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Whether NAME of the temporary name ".NAME.PID.N.tmp" names the file
+// `st` in the directory `dirFd`.
+bool isOwnFinalName(int dirFd, std::string_view temporary, const struct stat& st) {
+  std::string_view rest = temporary.substr(1, temporary.size() - 1 - 4);
+  if (!takeDottedNumber(rest) || !takeDottedNumber(rest) || rest.empty()) return false;
+  struct stat named;
+  return fstatat(dirFd, std::string(rest).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, st);
+}
+
 // Creates a hidden temporary file for `base` in `dir`, exclusively, and
 // locks it. Between the create and the lock another run's removal of
 // abandoned temporaries may take the name; the lock is only good once the
@@ -260,9 +269,11 @@ Status removeAbandonedTemporaries(const std::string& dir) {
     if (tempFd < 0) continue;
     FileHandle temp(tempFd);
     struct stat byHandle;
-    if (fstat(temp.fd(), &byHandle) != 0 || !S_ISREG(byHandle.st_mode) || byHandle.st_uid != geteuid() ||
-        byHandle.st_nlink != 1)
-      continue;
+    if (fstat(temp.fd(), &byHandle) != 0 || !S_ISREG(byHandle.st_mode) || byHandle.st_uid != geteuid()) continue;
+    // A second link is taken only when it is the file's own final name
+    // beside it (".NAME.PID.N.tmp" and NAME): a writer killed between
+    // giving a finished file its name and removing the hidden one.
+    if (byHandle.st_nlink != 1 && !(byHandle.st_nlink == 2 && isOwnFinalName(folder.fd(), name, byHandle))) continue;
     // A lock that is held: its writer lives.
     if (flock(temp.fd(), LOCK_EX | LOCK_NB) != 0) continue;
     // Still under that name while the lock is held: then no writer can

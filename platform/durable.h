@@ -57,10 +57,12 @@ Status writeNewFile(const std::string& path, std::initializer_list<ByteView> par
 Status replaceFile(const std::string& path, std::initializer_list<ByteView> parts,
                    const std::optional<FileTime>& times);
 
-// Removes from `dir` what a killed replaceFile (or checkCanCreateIn)
-// leaves: hidden temporary files named exactly ".NAME.PID.N.tmp" (NAME
-// not empty, PID and N decimal digits) that are regular files of the
-// effective user with one link and whose lock no process holds. Nothing
+// Removes from `dir` what a killed replaceFile, checkCanCreateIn or
+// UnnamedFile (platform/unnamed_file.h) leaves: hidden temporary files
+// named exactly ".NAME.PID.N.tmp" (NAME not empty, PID and N decimal
+// digits) that are regular files of the effective user with one link, or
+// with a second one that is NAME beside it (the file was named and the
+// hidden name not yet removed), and whose lock no process holds. Nothing
 // of another shape or kind is touched, nor a file whose lock is held (its
 // writer lives). Fails only when `dir` cannot be read.
 Status removeAbandonedTemporaries(const std::string& dir);

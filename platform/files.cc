@@ -163,17 +163,26 @@ Status setMode(const FileHandle& file, int mode) {
 
 Status readAll(const FileHandle& file, std::size_t limit, std::vector<std::uint8_t>& out) {
   out.clear();
-  struct stat st;
-  if (fstat(file.fd(), &st) != 0) return Status::fromErrno();
-  std::size_t hint = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  if (hint > limit) return Status::error(EFBIG);
+  // The first read takes a small file (most messages are) whole; only a
+  // file that fills it is asked its size, as a hint for the next.
+  constexpr std::size_t kFirstRead = 16 * 1024;
   try {
-    out.resize(hint + 1);
+    out.resize(kFirstRead < limit + 1 ? kFirstRead : limit + 1);
     std::size_t have = 0;
+    bool sized = false;
     for (;;) {
       if (have == out.size()) {
         if (out.size() > limit) return Status::error(EFBIG);
-        out.resize(out.size() * 2 < limit + 1 ? out.size() * 2 : limit + 1);
+        std::size_t next = out.size() * 2;
+        if (!sized) {
+          sized = true;
+          struct stat st;
+          if (fstat(file.fd(), &st) != 0) return Status::fromErrno();
+          const std::size_t hint = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+          if (hint > limit) return Status::error(EFBIG);
+          if (hint + 1 > next) next = hint + 1;
+        }
+        out.resize(next < limit + 1 ? next : limit + 1);
       }
       ssize_t n = pread(file.fd(), out.data() + have, out.size() - have, static_cast<off_t>(have));
       if (n < 0) {
@@ -187,6 +196,7 @@ Status readAll(const FileHandle& file, std::size_t limit, std::vector<std::uint8
     }
     if (have > limit) return Status::error(EFBIG);
     out.resize(have);
+    if (out.capacity() > 2 * have) out.shrink_to_fit();
   } catch (const std::bad_alloc&) {
     out.clear();
     out.shrink_to_fit();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/patterns.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "platform/unnamed_file.h"
 #include "tests/temp_files.h"
 #include "tests/test_files.h"
 
@@ -140,7 +142,8 @@ TEST_F(PlatformFiles, TheFolderOfAFileIsWhereItsLinksLead) {
 }
 
 // What a killed writer leaves, and only that, is removed: the exact shape
-// ".NAME.PID.N.tmp", a regular file with one link, its lock free.
+// ".NAME.PID.N.tmp", a regular file with one link (or a second one that is
+// NAME), its lock free.
 TEST_F(PlatformFiles, OnlyAbandonedTemporariesAreRemoved) {
   struct Case {
     const char* name;
@@ -173,6 +176,10 @@ TEST_F(PlatformFiles, OnlyAbandonedTemporariesAreRemoved) {
   fs::create_hard_link(dir + "/linked", dir + "/.HARD.CAP.1.0.tmp");
   fs::create_directory(dir + "/.DIR.CAP.1.0.tmp");
   ASSERT_EQ(mkfifo((dir + "/.FIFO.CAP.1.0.tmp").c_str(), 0600), 0);
+  // A second link that is the file's own final name: a writer killed
+  // after naming the file and before removing the hidden name.
+  touch("NAMED.CAP", "named");
+  fs::create_hard_link(dir + "/NAMED.CAP", dir + "/.NAMED.CAP.4.0.tmp");
 
   ASSERT_TRUE(removeAbandonedTemporaries(dir).ok());
   for (const Case& c : cases) EXPECT_EQ(!fs::exists(dir + "/" + c.name), c.removed) << c.name;
@@ -180,10 +187,81 @@ TEST_F(PlatformFiles, OnlyAbandonedTemporariesAreRemoved) {
                            ".DIR.CAP.1.0.tmp", ".FIFO.CAP.1.0.tmp"})
     EXPECT_TRUE(fs::exists(fs::symlink_status(dir + "/" + kept))) << kept;
   EXPECT_EQ(testing::readFile(dir + "/victim"), "victim");
+  EXPECT_FALSE(fs::exists(dir + "/.NAMED.CAP.4.0.tmp"));
+  EXPECT_EQ(testing::readFile(dir + "/NAMED.CAP"), "named");
   close(held);
   // Its writer gone, the lock is free: the next look removes it.
   ASSERT_TRUE(removeAbandonedTemporaries(dir).ok());
   EXPECT_FALSE(fs::exists(dir + "/.HELD.CAP.7.0.tmp"));
+}
+
+// A file is read whole whatever its size, around the first read's size
+// (16 KB) and the limit.
+TEST_F(PlatformFiles, AFileIsReadWholeUpToTheLimit) {
+  struct Case {
+    std::size_t size;
+    std::size_t limit;
+    bool fits;
+  } cases[] = {
+      {0, 100, true},         {1, 100, true},         {100, 100, true},       {101, 100, false},
+      {16383, 1 << 20, true}, {16384, 1 << 20, true}, {16385, 1 << 20, true}, {100000, 1 << 20, true},
+      {16384, 16384, true},   {16385, 16384, false},  {40000, 30000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+    std::string content(c.size, '\0');
+    for (std::size_t i = 0; i < c.size; ++i) content[i] = static_cast<char>('a' + i % 23);
+    touch("f", content);
+    FileHandle file;
+    ASSERT_TRUE(openForReading(dir + "/f", file).ok());
+    std::vector<std::uint8_t> out;
+    Status s = readAll(file, c.limit, out);
+    if (!c.fits) {
+      EXPECT_EQ(s.code(), EFBIG);
+      continue;
+    }
+    ASSERT_TRUE(s.ok()) << s.text();
+    EXPECT_EQ(std::string(out.begin(), out.end()), content);
+  }
+}
+
+// A file written before it has a name: nothing shows under a name until it
+// is named; a name that is taken is left alone; a file given up leaves
+// nothing. The same without unnamed files, where a hidden name stands
+// meanwhile and goes once the file is named or given up.
+TEST_F(PlatformFiles, AnUnnamedFileAppearsOnlyWhenNamed) {
+  for (bool hiddenWay : {false, true}) {
+    SCOPED_TRACE(hiddenWay ? "hidden names" : "unnamed files");
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    UnnamedFile::pretendNoUnnamedFiles(hiddenWay);
+    Directory folder;
+    ASSERT_TRUE(openDirectory(dir, folder).ok());
+    UnnamedFile kept, dropped;
+    ASSERT_TRUE(UnnamedFile::create(folder, "capture", kept).ok());
+    ASSERT_TRUE(UnnamedFile::create(folder, "capture", dropped).ok());
+    EXPECT_EQ(kept.hidden(), hiddenWay);
+    ASSERT_TRUE(kept.write({ByteView::of("MD"), ByteView::of(""), ByteView::of("body")}).ok());
+    ASSERT_TRUE(dropped.write({ByteView::of("lost")}).ok());
+    kept.stamp(FileTime{994081545, 0});
+    std::size_t before = static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+    EXPECT_EQ(before, hiddenWay ? 2u : 0u);
+    touch("TAKEN.CAP", "older");
+    EXPECT_TRUE(kept.giveName("TAKEN.CAP").alreadyExists());
+    EXPECT_EQ(testing::readFile(dir + "/TAKEN.CAP"), "older");
+    ASSERT_TRUE(kept.giveName("NEW.CAP").ok());
+    dropped.discard();
+    UnnamedFile::pretendNoUnnamedFiles(false);
+    EXPECT_EQ(testing::readFile(dir + "/NEW.CAP"), "MDbody");
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/NEW.CAP").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 994081545);
+    EXPECT_EQ(st.st_nlink, 1u);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"NEW.CAP", "TAKEN.CAP"}));
+  }
 }
 
 // A file replaced leaves nothing beside it; one that cannot be written in

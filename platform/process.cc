@@ -2,11 +2,13 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -69,7 +71,27 @@ void readBootIdFrom(const std::string& path) {
   g_bootIdPath = path.empty() ? nullptr : new std::string(path);
 }
 
-int processId() { return static_cast<int>(getpid()); }
+namespace {
+
+// The process id, asked of the system once and again in the child of each
+// fork (a pthread_atfork handler), so that a check made at every call
+// (is this connection still the process's own?) costs no system call.
+std::atomic<int> g_processId{0};
+std::once_flag g_processIdOnce;
+
+void noteProcessId() { g_processId.store(static_cast<int>(getpid()), std::memory_order_relaxed); }
+
+}  // namespace
+
+int processId() {
+  int pid = g_processId.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  std::call_once(g_processIdOnce, [] {
+    pthread_atfork(nullptr, nullptr, noteProcessId);
+    noteProcessId();
+  });
+  return g_processId.load(std::memory_order_relaxed);
+}
 
 std::string programName() {
   std::string path = executablePath();

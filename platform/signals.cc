@@ -50,6 +50,13 @@ void catchTerminationSignals() {
 
 int terminationSignal() { return g_caught.load(); }
 
+void blockTerminationSignals() {
+  sigset_t these;
+  sigemptyset(&these);
+  for (int number : kSignals) sigaddset(&these, number);
+  pthread_sigmask(SIG_BLOCK, &these, nullptr);
+}
+
 void endBySignal(int number) {
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;

@@ -18,6 +18,9 @@ void catchTerminationSignals();
 
 // The first of those signals that arrived since then, or 0.
 int terminationSignal();
+// Blocks the three signals in the calling thread, so that they reach the
+// thread that looks at the flag: a thread a program starts calls it first.
+void blockTerminationSignals();
 
 // Ends the process by signal `number` as its default action does: the
 // action is restored, the signal unblocked and raised. Returns only when

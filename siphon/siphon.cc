@@ -8,18 +8,35 @@
 // left in the folder it writes to.
 //
 // What a crash leaves, step by step, for one batch of the drain (a kill
-// after any step; a power cut also loses what no sync has written out):
+// after any step; a power cut also loses the data that no sync has
+// written out, and keeps the names made in the order they were made, up
+// to any point since the last sync):
 //   1 MQGET under syncpoint         the queue manager holds the message
 //                                     aside: a crash gives it back
-//   2 its capture file written      without a name (O_TMPFILE), then
-//                                     linked under its name whole: a crash
-//                                     leaves no half file, and a whole one
-//                                     whose message goes back to the queue
-//                                     (written twice, never lost)
-//   ... steps 1-2 for each message of the batch
-//   3 syncfs of the target folder's file system, then a sync of the
-//     folder                        the batch's files are on the disk
-//   4 MQCMIT                        the messages leave the queue
+//   2 its capture file written on   into a file without a name
+//     the writer thread, while the    (O_TMPFILE): a crash leaves nothing
+//     next message is got (1)         of it
+//   ... steps 1-2 for each message of the batch (capture_batch.h)
+//   3 syncfs of the target folder's the batch's files are on the disk,
+//     file system, on the folder's    still without names
+//     descriptor held open since
+//     before the first write
+//   4 each file linked under its    a crash leaves whole files whose
+//     generated name, in the order    messages go back to the queue
+//     of the gets, its name line      (written twice, never lost); every
+//     written as it gets it           name leads to synced bytes
+//   ... step 4 for each file of the batch
+//   5 fsync of the target folder    the names are on the disk
+//   6 MQCMIT                        the messages leave the queue
+// A line that follows a get ("no more messages", a reason line) waits for
+// steps 3-5 of the files in hand, so that each capture's name line stands
+// before it.
+// Where the file system makes no unnamed files, step 2 creates the file
+// under a hidden locked name ".capture.PID.N.tmp", and step 4 is three
+// steps: a rename to ".NAME.PID.N.tmp", a link under NAME, the hidden name
+// unlinked. A crash leaves hidden names with one link, or after a link the
+// hidden name beside its NAME; the next run into the folder removes both
+// kinds (platform::removeAbandonedTemporaries).
 // With -o the named file is replaced: written without a name and synced,
 // locked, linked under a hidden name beside it (".NAME.PID.N.tmp"),
 // renamed over it, the folder synced. A crash before the link leaves the
@@ -27,20 +44,23 @@
 // leaves the hidden name too, unlocked now, and the next run into that
 // folder removes it; the message goes back to the queue either way. A
 // report (-f) is flushed, and a report file synced, before its MQCMIT. A
-// write that fails removes the batch's files and backs the batch out. A
-// test kills a drain after each of these steps (siphon_crash_test.cc).
+// write, sync or name that fails removes the batch's files (named or not)
+// and backs the batch out. A test kills a drain after each of these steps
+// and checks the order of the steps against a power cut
+// (siphon_crash_test.cc).
 //
 // With --json a message's line is written once its capture file is (or,
 // browsing, once it is got): a batch that fails after that leaves the
 // message on the queue although its line was written.
 //
 // SIGINT, SIGTERM and SIGHUP (noted by the program's handler) stop the
-// drain before its next get: the batch in hand goes through steps 3 and 4
+// drain before its next get: the batch in hand goes through steps 3 to 6
 // as at the end of any drain (or is backed out when a write fails), the
 // closing lines are written, and the exit status is the signal's. A second
 // signal ends the process at once, as a kill after any step above.
 #include "siphon/siphon.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -64,6 +84,7 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "records/ims_records.h"
+#include "siphon/capture_batch.h"
 #include "siphon/move.h"
 #include "siphon/selection.h"
 
@@ -221,6 +242,17 @@ class Drain {
   // Routes one message; false when it could not be written (the batch is
   // then backed out).
   bool route(MutableBytes body);
+  // Names the open batch's capture files once they are durable, before a
+  // line that follows a get; false when that failed (the batch is then
+  // backed out).
+  bool sealCaptures();
+  // A message looked at (--json, --stats) whose capture file has no name
+  // yet: its descriptor and body, kept until the batch's files are named.
+  struct PendingLook {
+    std::optional<Mqmd> md;
+    std::vector<std::uint8_t> body;
+  };
+  std::vector<PendingLook> pendingLooks_;
   bool printReport(MutableBytes body);
   // Commits the open batch once its files are durable; false when that
   // failed and the loop must stop.
@@ -244,12 +276,11 @@ class Drain {
   Mqmd md_ = defaultDescriptor();
   MessageBuffer buffer_;
   CaptureNaming naming_;
-  platform::SyncedDirectory directory_;
 
   // The open unit of work: messages got but not yet committed, and the
   // capture files written for them.
   long batchCount_ = 0;
-  std::vector<std::string> batchFiles_;
+  CaptureBatch captures_{io_.console, naming_};
   std::chrono::steady_clock::time_point batchStart_;
 
   long committed_ = 0;
@@ -273,10 +304,8 @@ void Drain::drainQueue() {
   }
   // The target directory is held open from the start, so that a sync
   // reports every write-back failure of the files written into it.
-  // A directory that cannot be opened fails its first capture file, or
-  // else its first sync.
-  if (!o_.outputFile && o_.targetDir && !o_.format)
-    directory_.open(o_.targetDir->empty() ? std::string(".") : *o_.targetDir).ignore();
+  // A directory that cannot be opened fails its first capture file.
+  if (!o_.outputFile && o_.targetDir && !o_.format) captures_.open(*o_.targetDir);
   getLoop();
   if (!stopped_) commitBatch();
 }
@@ -315,6 +344,7 @@ void Drain::getLoop() {
     cc = got.cc;
     const MQLONG reason = got.reason;
     if (reason == MQRC_NO_MSG_AVAILABLE) {
+      sealCaptures();
       line("no more messages\n");
       break;
     }
@@ -334,12 +364,16 @@ void Drain::getLoop() {
     // A 2080 that asks for no more room than was offered cannot be served
     // by growing the buffer: it ends the loop like any failed get.
     if (reason == MQRC_TRUNCATED_MSG_FAILED) cc = MQCC_FAILED;
-    if (reason != MQRC_NONE) session_.reportReason("MQGET", reason);
+    if (reason != MQRC_NONE) {
+      sealCaptures();
+      session_.reportReason("MQGET", reason);
+    }
     if (cc == MQCC_FAILED) {
       // A failed get without a reason still ends as a failure.
       session_.failWith(reason);
       break;
     }
+    if (stopped_) break;  // the batch before this message could not be named
     // The body is what the queue manager says it returned, within what the
     // buffer was offered.
     std::size_t length = dataLength < 0 ? 0 : static_cast<std::size_t>(dataLength);
@@ -400,13 +434,42 @@ bool Drain::route(MutableBytes body) {
     if (lookout_) lookout_->observe(md, body, &r.path);
     return true;
   }
-  CaptureResult r = captureMessage(naming_, io_.console, md, body.view(), o_.targetDir ? &*o_.targetDir : nullptr);
-  if (r.attempted && !r.written) {
-    failBatch(r.path, r.error);
+  // Without a target directory the message is dropped.
+  if (o_.targetDir && !captures_.add(md, body.view())) {
+    failBatch(captures_.failedPath(), captures_.why());
     return false;
   }
-  if (r.written) batchFiles_.push_back(r.path);
-  if (lookout_) lookout_->observe(md, body, r.written ? &r.path : nullptr);
+  if (lookout_) {
+    // A capture file's line waits for the file's name, given once the
+    // batch's bytes are on the disk.
+    if (o_.targetDir) {
+      PendingLook look{md ? std::optional<Mqmd>(*md) : std::nullopt, std::vector<std::uint8_t>(body.size())};
+      body.view().copyTo(look.body.data(), look.body.size());
+      pendingLooks_.push_back(std::move(look));
+    } else {
+      lookout_->observe(md, body, nullptr);
+    }
+  }
+  return true;
+}
+
+bool Drain::sealCaptures() {
+  if (stopped_) return false;
+  if (!captures_.seal()) {
+    failBatch(captures_.failedPath(), captures_.why());
+    return false;
+  }
+  // The files are named in the order their messages came: the last names
+  // of the unit are those of the messages looked at since the last seal.
+  const std::vector<std::string>& named = captures_.named();
+  const std::size_t first = named.size() - std::min(named.size(), pendingLooks_.size());
+  for (std::size_t i = 0; i < pendingLooks_.size(); ++i) {
+    PendingLook& look = pendingLooks_[i];
+    const std::string path = first + i < named.size() ? captures_.folder() + "/" + named[first + i] : std::string();
+    lookout_->observe(look.md ? &*look.md : nullptr, MutableBytes(look.body.data(), look.body.size()),
+                      path.empty() ? nullptr : &path);
+  }
+  pendingLooks_.clear();
   return true;
 }
 
@@ -445,39 +508,28 @@ bool Drain::printReport(MutableBytes body) {
 
 bool Drain::commitBatch() {
   if (batchCount_ == 0) return true;
-  if (!batchFiles_.empty()) {
-    std::string why = directory_.sync().text();
-    if (!why.empty()) {
-      failBatch(o_.targetDir->empty() ? std::string(".") : *o_.targetDir, why);
-      return false;
-    }
-  }
+  if (!sealCaptures()) return false;
   if (!o_.browse && !session_.commit()) {
     // The files stay: their messages come back to the queue and may be
     // written twice, never lost.
     batchCount_ = 0;
-    batchFiles_.clear();
+    captures_.endUnit();
     stopped_ = true;
     return false;
   }
   committed_ += batchCount_;
   batchCount_ = 0;
-  batchFiles_.clear();
+  captures_.endUnit();
   return true;
 }
 
 void Drain::failBatch(const std::string& what, const std::string& why) {
-  for (const std::string& path : batchFiles_) {
-    // A file that stays is a second copy of a message that goes back to
-    // the queue: never a loss, but worth a word.
-    platform::Status removed = platform::removeFile(path);
-    if (!removed.ok()) io_.error.write(format("Unable to remove %s: %s\n", path.c_str(), removed.text().c_str()));
-  }
+  pendingLooks_.clear();
+  captures_.discard(io_.error);
   io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(),
                          batchCount_, batchCount_ == 1 ? "" : "s"));
   if (!o_.browse) session_.backOut();
   batchCount_ = 0;
-  batchFiles_.clear();
   session_.fail();
   stopped_ = true;
 }

@@ -266,16 +266,17 @@ TEST_F(SiphonRun, ATargetThatCannotBeWrittenIsRefusedBeforeConnecting) {
   EXPECT_EQ(qm.queue.size(), 5u);
 }
 
-// A target that fails once the drain is under way (the folder gives way
-// to a regular file before the first get): nothing is committed, the
-// batch is backed out, and its messages stay on the queue.
+// A target that fails once the drain is under way (the folder, held open
+// since the start, is removed and a regular file put in its place before
+// the first get): nothing is committed, the batch is backed out, and its
+// messages stay on the queue.
 TEST_F(SiphonRun, AWriteThatFailsBacksTheBatchOut) {
   fill(5);
   const std::string target = dir + "/captures";
   fs::create_directories(target);
   qm.answer = [&](const mqi::FakeMq::Call& c) -> std::optional<mqi::FakeMq::Reply> {
     if (c.kind == mqi::MqCall::Get && c.nth == 0) {
-      fs::rename(target, dir + "/gone");
+      fs::remove(target);
       testing::writeFile(target, "a regular file");
     }
     return std::nullopt;
@@ -283,9 +284,15 @@ TEST_F(SiphonRun, AWriteThatFailsBacksTheBatchOut) {
   EXPECT_EQ(run({"Q1", target}), 1);
   EXPECT_EQ(qm.queue.size(), 5u);
   EXPECT_EQ(callsNamed("CMIT").size(), 0u);
-  EXPECT_EQ(callsNamed("BACK"), (std::vector<std::string>{"BACK 1"}));
-  EXPECT_NE(error.text.find(target + "/"), std::string::npos) << error.text;
-  EXPECT_NE(error.text.find("Not a directory"), std::string::npos) << error.text;
+  // The failure is seen when the writer thread reports it: by then more
+  // messages of the batch may have been got, and all of them go back. The
+  // file has no name yet: the folder is named, with the system's reason.
+  ASSERT_EQ(callsNamed("BACK").size(), 1u);
+  const std::string count = callsNamed("BACK")[0].substr(5);
+  const std::string tail = "; " + count + " message" + (count == "1" ? "" : "s") + " left on the queue\n";
+  EXPECT_EQ(error.text.rfind("Unable to write " + target + ": ", 0), 0u) << error.text;
+  ASSERT_GT(error.text.size(), tail.size());
+  EXPECT_EQ(error.text.substr(error.text.size() - tail.size()), tail) << error.text;
   EXPECT_NE(console.text.find("0 Messages pulled from queue.\n"), std::string::npos);
   EXPECT_EQ(calls().back(), "DISC");
 }
