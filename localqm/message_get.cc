@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "localqm/failure.h"
+#include "localqm/message_conversion.h"
 #include "localqm/operations.h"
 #include "mq/mqmd.h"
 #include "platform/clock.h"
@@ -233,11 +234,21 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
     obj.unfit.reset();
   }
 
+  ByteView data = message.parts.body.view();
+  GetConversion converted;
+  if ((o & MQGMO_CONVERT) && fitted) {
+    converted = convertOnGet(message.parts.md, data, mdIn->value.CodedCharSetId, mdIn->value.Encoding,
+                             static_cast<std::size_t>(bufferLength), r.acceptTruncated);
+    if (converted.data) {
+      data = ByteView::of(*converted.data);
+      mdSetInt(message.parts.md, md::CodedCharSetId, converted.ccsid);
+      mdSetInt(message.parts.md, md::Encoding, converted.encoding);
+    }
+  }
   ByteView stored = mdView(message.parts.md);
   stored.sub(8, mdIn->length - 8).copyTo(static_cast<std::uint8_t*>(mdp) + 8, mdIn->length - 8);
-  std::size_t bodyLength = message.parts.body.size();
-  std::size_t copied =
-      message.parts.body.view().copyTo(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(bufferLength));
+  std::size_t bodyLength = data.size();
+  std::size_t copied = data.copyTo(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(bufferLength));
   *dataLength = static_cast<MQLONG>(bodyLength);
   MQCHAR resolved[kNameLength];
   blankName(resolved, obj.queue->name);
@@ -246,7 +257,7 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   writeField(gmop, gmo->length, offsetof(MQGMO, ReturnedLength), &returned, sizeof returned);
   if (found == Found::Truncated)
     return warning(r.acceptTruncated ? MQRC_TRUNCATED_MSG_ACCEPTED : MQRC_TRUNCATED_MSG_FAILED);
-  return {};
+  return converted.result;
 }
 
 }  // namespace cap::localqm
