@@ -8,6 +8,7 @@
 
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
+#include "dispatch/display_charset.h"
 #include "dispatch/summary.h"
 #include "idoc/definition_store.h"
 #include "mq/mqmd.h"
@@ -32,6 +33,8 @@ constexpr const char* kUsage[] = {
 constexpr LongOption kLongOptions[] = {
     {"body", OptionValue::None, "", "After each report, the body behind its MQ headers as text"},
     {"hex", OptionValue::None, "", "After each report, the whole body as a hex dump"},
+    {"convert", OptionValue::Optional, "CCSID",
+     "Show the body behind the MQ headers in its character set (or that of CCSID) as UTF-8"},
     kHelpOption,
     kVersionOption,
 };
@@ -145,6 +148,15 @@ ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, Capview
         if (name == "body") options.bodyText = true;
         if (name == "hex") options.hex = true;
         if ((name == "body" || name == "hex") && firstDisplay.empty()) firstDisplay = a;
+        if (name == "convert") {
+          const std::optional<std::int32_t> ccsid = convertOptionCcsid(read.value);
+          if (!ccsid) {
+            options.refusal = {convertOptionRefusal(a), ""};
+            return ParseOutcome::Refused;
+          }
+          options.convert = true;
+          options.convertCcsid = *ccsid;
+        }
         continue;
       }
       options.refusal = refusalOf(read, a);
@@ -242,7 +254,8 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
     }
     streamReady = true;
     if (!expanded[i]) matches[i] = platform::expandPattern(pattern);
-    reportFiles(report, definitions, pattern, matches[i], options.summary, {options.bodyText, options.hex});
+    reportFiles(report, definitions, pattern, matches[i], options.summary,
+                {options.bodyText, options.hex, options.convert, options.convertCcsid});
     matches[i] = std::vector<std::string>();  // the names are needed no more
   }
   if (file) {

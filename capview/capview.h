@@ -2,6 +2,7 @@
 // prints for each message a detailed report or a one-line summary entry.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct CapviewOptions {
   std::optional<std::string> outputFile;  // -o
   bool bodyText = false;                  // --body
   bool hex = false;                       // --hex
+  bool convert = false;                   // --convert[=CCSID]
+  std::int32_t convertCcsid = 0;          // the CCSID given, 0 for none
   Refusal refusal;                        // why a command line is refused (ParseOutcome::Refused)
 };
 

@@ -48,6 +48,7 @@
 #include "base/long_options.h"
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
+#include "dispatch/display_charset.h"
 #include "idoc/definition_store.h"
 #include "localqm/local_qm.h"
 #include "mq/mqmd.h"
@@ -93,6 +94,8 @@ constexpr LetterOption kLetters[] = {
 constexpr LongOption kLongOptions[] = {
     {"body", OptionValue::None, "", "With -f: after each report, the body behind its MQ headers as text"},
     {"hex", OptionValue::None, "", "With -f: after each report, the whole body as a hex dump"},
+    {"convert", OptionValue::Optional, "CCSID",
+     "With -f: show the body behind the MQ headers in its character set (or that of CCSID) as UTF-8"},
     kHelpOption,
     kVersionOption,
 };
@@ -330,7 +333,7 @@ bool Drain::printReport(MutableBytes body) {
   }
   if (!file) {
     // Standard output (also when the report file cannot be opened).
-    printMessage(report_, definitions_, md, body, {o_.bodyText, o_.hex});
+    printMessage(report_, definitions_, md, body, {o_.bodyText, o_.hex, o_.convert, o_.convertCcsid});
     io_.console.flush();
     if (!io_.console.ok()) {
       failBatch("standard output", "the report could not be written");
@@ -342,7 +345,7 @@ bool Drain::printReport(MutableBytes body) {
   Report toFile(sink, io_.console, io_.error);
   toFile.detailed = report_.detailed;
   toFile.deliveryLayout = report_.deliveryLayout;
-  printMessage(toFile, definitions_, md, body, {o_.bodyText, o_.hex});
+  printMessage(toFile, definitions_, md, body, {o_.bodyText, o_.hex, o_.convert, o_.convertCcsid});
   sink.writeHeld();
   std::string why = platform::flushStream(file, true).text();
   if (!sink.ok() && why.empty()) why = "a write failed";
@@ -426,7 +429,13 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
       const std::string_view name = read.option->name;
       if (name == "body") o.bodyText = true;
       if (name == "hex") o.hex = true;
-      if ((name == "body" || name == "hex") && firstDisplay.empty()) firstDisplay = a;
+      if (name == "convert") {
+        const std::optional<std::int32_t> ccsid = convertOptionCcsid(read.value);
+        if (!ccsid) return refuse({convertOptionRefusal(a), ""});
+        o.convert = true;
+        o.convertCcsid = *ccsid;
+      }
+      if ((name == "body" || name == "hex" || name == "convert") && firstDisplay.empty()) firstDisplay = a;
       continue;
     }
     if (std::optional<Refusal> refused = refuseLetterOption(kLetters, kLongOptions, a)) return refuse(*refused);

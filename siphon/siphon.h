@@ -35,6 +35,8 @@ struct SiphonOptions {
   bool browse = false;                    // -b
   bool bodyText = false;                  // --body, with -f
   bool hex = false;                       // --hex, with -f
+  bool convert = false;                   // --convert[=CCSID], with -f
+  std::int32_t convertCcsid = 0;          // the CCSID given, 0 for none
   // -i and -r: only the messages with this MsgId or CorrelId.
   std::optional<std::array<std::uint8_t, 24>> msgId;
   std::optional<std::array<std::uint8_t, 24>> correlId;
