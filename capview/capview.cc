@@ -33,8 +33,7 @@ constexpr const char* kUsage[] = {
 constexpr LongOption kLongOptions[] = {
     {"body", OptionValue::None, "", "After each report, the body behind its MQ headers as text"},
     {"hex", OptionValue::None, "", "After each report, the whole body as a hex dump"},
-    {"convert", OptionValue::Optional, "CCSID",
-     "Show the body behind the MQ headers in its character set (or that of CCSID) as UTF-8"},
+    {"convert", OptionValue::Optional, "CCSID", "Show the body in its character set (or CCSID's) as UTF-8"},
     kHelpOption,
     kVersionOption,
 };
@@ -74,7 +73,8 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
   }
   CaptureParts capture = splitCapture(MutableBytes(file.bytes.get(), file.size));
   if (summary)
-    summarizeMessage(r, capture.md, capture.body, platform::localTimeNow);
+    summarizeMessage(r, capture.md, capture.body, platform::localTimeNow,
+                     show.convert ? std::optional<std::int32_t>(show.ccsid) : std::nullopt);
   else
     printMessage(r, definitions, &capture.md, capture.body, show);
 }

@@ -38,28 +38,6 @@ void printHeader(const Report& r, const PeeledHeader& h) {
   }
 }
 
-// The body behind the peeled headers as the formatters get it: as it
-// stands, or converted for display with the report that writes it.
-struct ShownBody {
-  ByteView start;  // for the kind tests at the body's start
-  ByteView rest;
-  std::optional<DisplayBody> converted;
-  std::optional<Utf8Sink> sink;
-  std::optional<Report> report;
-};
-
-void showConverted(ShownBody& b, const Report& r, const PeeledBody& peeled, DataCharset charset) {
-  b.converted = displayBody(b.rest, charset);
-  if (!b.converted) return;
-  const bool restIsStart = peeled.start.size() == b.rest.size();
-  b.rest = ByteView::of(b.converted->bytes);
-  if (restIsStart) b.start = b.rest;
-  if (!b.converted->utf8) return;
-  b.sink.emplace(r.out(), *b.converted->utf8);
-  b.report.emplace(r);
-  b.report->setOut(*b.sink);
-}
-
 // The body behind the headers in the report `r` (the one that converts,
 // with --convert).
 void reportBody(const Report& r, DefinitionStore& definitions, const PeeledBody& peeled, ByteView start,
@@ -105,12 +83,11 @@ Reported reportMessage(const Report& r, DefinitionStore& definitions, const Mqmd
   if (show.ccsid != 0) charset.ccsid = show.ccsid;
   // What the peel left is always the tail of the body.
   const std::size_t restAt = body.size() - peeled.rest.size();
-  ShownBody b{peeled.start, peeled.rest.view(), {}, {}, {}};
-  if (show.convert) showConverted(b, r, peeled, charset);
-  const Report& shown = b.report ? *b.report : r;
-  reportBody(shown, definitions, peeled, b.start, b.rest);
-  const bool textWritten = bodyText && b.converted;
-  if (textWritten) printBodyText(shown, b.rest);
+  ShownBody b(r, peeled);
+  if (show.convert) b.convert(charset);
+  reportBody(b.report(), definitions, peeled, b.start, b.rest);
+  const bool textWritten = bodyText && b.converted();
+  if (textWritten) printBodyText(b.report(), b.rest);
   return {restAt, textWritten};
 }
 

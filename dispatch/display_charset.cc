@@ -112,4 +112,16 @@ void Utf8Sink::write(std::string_view bytes) {
   to_.write(out);
 }
 
+void ShownBody::convert(DataCharset charset) {
+  converted_ = displayBody(rest, charset);
+  if (!converted_) return;
+  rest = ByteView::of(converted_->bytes);
+  if (restIsStart_) start = rest;
+  if (!converted_->utf8) return;
+  sink_.emplace(report_->out(), *converted_->utf8);
+  shown_.emplace(*report_);
+  shown_->setOut(*sink_);
+  report_ = &*shown_;
+}
+
 }  // namespace cap

@@ -73,4 +73,33 @@ class Utf8Sink final : public Sink {
   const codepage::Utf8Map& map_;
 };
 
+// The body behind the peeled headers as the kind tests and the formatters
+// get it, and the report they write it with: as it stands, or, once
+// converted, the copy in the display set and a report whose report stream
+// passes the line writer (standard output and standard error stay as they
+// are).
+class ShownBody {
+ public:
+  ShownBody(const Report& r, const PeeledBody& peeled)
+      : start(peeled.start), rest(peeled.rest.view()), report_(&r), restIsStart_(start.size() == rest.size()) {}
+  ShownBody(const ShownBody&) = delete;
+  ShownBody& operator=(const ShownBody&) = delete;
+
+  // Converts the body from `charset`; leaves it as it stands when that set
+  // is not known or there is no room for the copy.
+  void convert(DataCharset charset);
+  bool converted() const { return converted_.has_value(); }
+  const Report& report() const { return *report_; }
+
+  ByteView start;  // the body's start, for the tests made there
+  ByteView rest;   // behind every peeled header
+
+ private:
+  const Report* report_;
+  bool restIsStart_;
+  std::optional<DisplayBody> converted_;
+  std::optional<Utf8Sink> sink_;
+  std::optional<Report> shown_;
+};
+
 }  // namespace cap

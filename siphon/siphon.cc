@@ -94,8 +94,7 @@ constexpr LetterOption kLetters[] = {
 constexpr LongOption kLongOptions[] = {
     {"body", OptionValue::None, "", "With -f: after each report, the body behind its MQ headers as text"},
     {"hex", OptionValue::None, "", "With -f: after each report, the whole body as a hex dump"},
-    {"convert", OptionValue::Optional, "CCSID",
-     "With -f: show the body behind the MQ headers in its character set (or that of CCSID) as UTF-8"},
+    {"convert", OptionValue::Optional, "CCSID", "With -f: show the body in its character set (or CCSID's)"},
     kHelpOption,
     kVersionOption,
 };

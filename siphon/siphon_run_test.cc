@@ -144,11 +144,13 @@ TEST_F(SiphonRun, ARefusedCommandLineTakesNothing) {
 TEST_F(SiphonRun, HelpAndVersionAnswerWithoutAnyCall) {
   fill(1);
   EXPECT_EQ(run({"--help"}), 0);
-  EXPECT_EQ(console.text, kBanner + kSyntax +
-                              "         --body     With -f: after each report, the body behind its MQ headers as text\n"
-                              "         --hex      With -f: after each report, the whole body as a hex dump\n"
-                              "         --help     Write this text and end\n"
-                              "         --version  Write the program's version and end\n");
+  EXPECT_EQ(console.text,
+            kBanner + kSyntax +
+                "         --body             With -f: after each report, the body behind its MQ headers as text\n"
+                "         --hex              With -f: after each report, the whole body as a hex dump\n"
+                "         --convert[=CCSID]  With -f: show the body in its character set (or CCSID's)\n"
+                "         --help             Write this text and end\n"
+                "         --version          Write the program's version and end\n");
   console.text.clear();
   EXPECT_EQ(run({"Q1", "-c", "--version", "-zap"}), 0);
   EXPECT_EQ(console.text, kBanner + "siphon 1.0.0\n");
