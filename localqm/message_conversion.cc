@@ -27,17 +27,19 @@ Result warningOf(codepage::Outcome outcome) {
 
 }  // namespace
 
-GetConversion convertOnGet(const Mqmd& stored, ByteView body, MQLONG ccsid, MQLONG encoding, std::size_t bufferLength,
+GetConversion convertOnGet(Mqmd& descriptor, ByteView body, const MQMD& asked, MQLONG bufferLength,
                            bool acceptTruncated) {
   GetConversion g;
-  const MQLONG fromCcsid = resolved(mdInt(stored, md::CodedCharSetId));
-  const MQLONG fromEncoding = mdInt(stored, md::Encoding);
-  const MQLONG toCcsid = resolved(ccsid);
+  const MQLONG fromCcsid = resolved(mdInt(descriptor, md::CodedCharSetId));
+  const MQLONG fromEncoding = mdInt(descriptor, md::Encoding);
+  const MQLONG toCcsid = resolved(asked.CodedCharSetId);
+  const MQLONG encoding = asked.Encoding;
+  const std::size_t room = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) : 0;
   if (fromCcsid == toCcsid && fromEncoding == encoding) return g;
-  if (body.empty() || bufferLength == 0) return g;
+  if (body.empty() || room == 0) return g;
   // A message that does not fit and may not be cut is not returned at all.
-  if (body.size() > bufferLength && !acceptTruncated) return g;
-  if (mdBytes(stored, md::Format).chars() != MQFMT_STRING) {
+  if (body.size() > room && !acceptTruncated) return g;
+  if (mdBytes(descriptor, md::Format).chars() != MQFMT_STRING) {
     g.result = warning(MQRC_FORMAT_ERROR);
     return g;
   }
@@ -46,14 +48,14 @@ GetConversion convertOnGet(const Mqmd& stored, ByteView body, MQLONG ccsid, MQLO
     g.result = warningOf(c.outcome);
     return g;
   }
-  if (c.bytes.size() > bufferLength && body.size() <= bufferLength && !acceptTruncated) {
+  if (c.bytes.size() > room && !acceptTruncated) {
     g.result = warning(MQRC_CONVERTED_MSG_TOO_BIG);
     return g;
   }
-  if (c.bytes.size() > bufferLength) g.result = warning(MQRC_TRUNCATED_MSG_ACCEPTED);
+  if (c.bytes.size() > room) g.result = warning(MQRC_TRUNCATED_MSG_ACCEPTED);
   g.data = std::move(c.bytes);
-  g.ccsid = toCcsid;
-  g.encoding = encoding;
+  mdSetInt(descriptor, md::CodedCharSetId, toCcsid);
+  mdSetInt(descriptor, md::Encoding, encoding);
   return g;
 }
 

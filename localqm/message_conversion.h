@@ -40,14 +40,14 @@ inline constexpr MQLONG kQueueManagerCcsid = 1208;
 struct GetConversion {
   Result result;                    // MQCC_OK or the warning the get answers
   std::optional<std::string> data;  // the data to return, when converted
-  MQLONG ccsid = 0;                 // of `data`
-  MQLONG encoding = 0;
 };
 
-// What MQGMO_CONVERT makes of a message of descriptor `stored` and data
-// `body`, for a caller whose MQMD asks for `ccsid` and `encoding` and
-// whose buffer holds `bufferLength` bytes.
-GetConversion convertOnGet(const Mqmd& stored, ByteView body, MQLONG ccsid, MQLONG encoding, std::size_t bufferLength,
+// What MQGMO_CONVERT makes of a message of descriptor `descriptor` and
+// data `body`, for a caller whose MQMD `asked` names the CodedCharSetId and
+// Encoding it wants and whose buffer holds `bufferLength` bytes. When it
+// converts, the descriptor is changed to name the CCSID and Encoding of the
+// data.
+GetConversion convertOnGet(Mqmd& descriptor, ByteView body, const MQMD& asked, MQLONG bufferLength,
                            bool acceptTruncated);
 
 }  // namespace cap::localqm

@@ -234,17 +234,10 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
     obj.unfit.reset();
   }
 
-  ByteView data = message.parts.body.view();
   GetConversion converted;
-  if ((o & MQGMO_CONVERT) && fitted) {
-    converted = convertOnGet(message.parts.md, data, mdIn->value.CodedCharSetId, mdIn->value.Encoding,
-                             static_cast<std::size_t>(bufferLength), r.acceptTruncated);
-    if (converted.data) {
-      data = ByteView::of(*converted.data);
-      mdSetInt(message.parts.md, md::CodedCharSetId, converted.ccsid);
-      mdSetInt(message.parts.md, md::Encoding, converted.encoding);
-    }
-  }
+  if ((o & MQGMO_CONVERT) && fitted)
+    converted = convertOnGet(message.parts.md, message.parts.body.view(), mdIn->value, bufferLength, r.acceptTruncated);
+  const ByteView data = converted.data ? ByteView::of(*converted.data) : message.parts.body.view();
   ByteView stored = mdView(message.parts.md);
   stored.sub(8, mdIn->length - 8).copyTo(static_cast<std::uint8_t*>(mdp) + 8, mdIn->length - 8);
   std::size_t bodyLength = data.size();

@@ -396,6 +396,27 @@ TEST_F(SiphonRun, ReportsAreCommittedOneByOne) {
   EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 1", "CMIT 1", "CMIT 1"}));
 }
 
+// --convert: the body shown in the character set of the descriptor (the
+// messages here are in EBCDIC 500), or in the one given.
+TEST_F(SiphonRun, ReportsShowTheBodyInItsCharacterSet) {
+  add("\xC8\x85\x93\x93\x96");      // Hello
+  add("\xC7\x99\xDC\x59\x85\x15");  // Grüße and a new line
+  EXPECT_EQ(run({"Q1", "-f", "-c:0", "--convert"}), 0);
+  EXPECT_EQ(console.text, kBanner +
+                              "Target dir (null)\n"
+                              "Connect to queue manager \n"
+                              "target get queue is Q1\n"
+                              "Unknown Message Type:  'Hello'\n"
+                              "Unknown Message Type:  'Gr\xC3\xBC\xC3\x9F"
+                              "e\n'\n"
+                              "no more messages\n"
+                              "2 Messages pulled from queue.\n");
+  console.text.clear();
+  add("\xC8\x85\x93\x93\x96");
+  EXPECT_EQ(run({"Q1", "-f", "-x", "--convert=500"}), 0);  // no descriptor: the CCSID given
+  EXPECT_NE(console.text.find("Unknown Message Type:  'Hello'\n"), std::string::npos) << console.text;
+}
+
 TEST_F(SiphonRun, AReportFileTakesOneMessage) {
   fill(2, "Hello");
   const std::string report = dir + "/REPORT.TXT";
