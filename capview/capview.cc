@@ -8,6 +8,7 @@
 
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
+#include "dispatch/display_charset.h"
 #include "dispatch/message_json.h"
 #include "dispatch/queue_stats.h"
 #include "dispatch/summary.h"
@@ -36,6 +37,7 @@ constexpr LongOption kLongOptions[] = {
     {"hex", OptionValue::None, "", "After each report, the whole body as a hex dump"},
     {"json", OptionValue::None, "", "One line of JSON per message in place of the reports"},
     {"stats", OptionValue::None, "", "Counts and histograms over all messages in place of the reports"},
+    {"convert", OptionValue::Optional, "CCSID", "Show the body in its character set (or CCSID's) as UTF-8"},
     kHelpOption,
     kVersionOption,
 };
@@ -114,7 +116,8 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
     appendMessageJson(line, &path, md, capture.body);
     r.write(line);
   } else if (output.summary) {
-    summarizeMessage(r, capture.md, capture.body, platform::localTimeNow);
+    summarizeMessage(r, capture.md, capture.body, platform::localTimeNow,
+                     output.show.convert ? std::optional<std::int32_t>(output.show.ccsid) : std::nullopt);
   } else {
     printMessage(r, definitions, &capture.md, capture.body, output.show);
   }
@@ -194,6 +197,15 @@ ParseOutcome parseCapviewArguments(const std::vector<std::string>& args, Capview
         if ((name == "body" || name == "hex") && firstDisplay.empty()) firstDisplay = a;
         if (name == "json" && firstJson.empty()) firstJson = a;
         if (name == "stats" && firstStats.empty()) firstStats = a;
+        if (name == "convert") {
+          const std::optional<std::int32_t> ccsid = convertOptionCcsid(read.value);
+          if (!ccsid) {
+            options.refusal = {convertOptionRefusal(a), ""};
+            return ParseOutcome::Refused;
+          }
+          options.convert = true;
+          options.convertCcsid = *ccsid;
+        }
         continue;
       }
       options.refusal = refusalOf(read, a);
@@ -285,7 +297,10 @@ int runCapview(const std::vector<std::string>& args, Sink& console, Sink& error,
   report.detailed = options.detailed;
   std::optional<QueueStats> stats;
   if (options.stats) stats.emplace(runStart ? *runStart : platform::wallClockNanoseconds() / 10'000'000);
-  const Output output{options.summary, {options.bodyText, options.hex}, options.json, stats ? &*stats : nullptr};
+  const Output output{options.summary,
+                      {options.bodyText, options.hex, options.convert, options.convertCcsid},
+                      options.json,
+                      stats ? &*stats : nullptr};
   int exitCode = 0;
   std::FILE* file = nullptr;
   std::optional<FileSink> fileSink;

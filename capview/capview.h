@@ -23,6 +23,8 @@ struct CapviewOptions {
   bool hex = false;                       // --hex
   bool json = false;                      // --json: one JSON line per message
   bool stats = false;                     // --stats: one report over every message
+  bool convert = false;                   // --convert[=CCSID]
+  std::int32_t convertCcsid = 0;          // the CCSID given, 0 for none
   Refusal refusal;                        // why a command line is refused (ParseOutcome::Refused)
 };
 

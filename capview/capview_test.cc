@@ -83,5 +83,38 @@ TEST(CapviewArguments, BodyDisplays) {
   }
 }
 
+TEST(CapviewArguments, ConvertTakesAKnownCcsidAfterAnEqualsSignOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* refusal;  // "" for none
+    std::int32_t ccsid;
+    std::size_t patterns;
+  } cases[] = {
+      // clang-format off
+      {{"a", "--convert"},          "", 0,    1},
+      {{"a", "--convert=1141"},     "", 1141, 1},
+      {{"a", "-s", "--convert=037"}, "", 37,  1},
+      {{"a", "--convert", "500"},   "", 0,    2},  // a value only behind "="
+      {{"a", "--convert="},     "--convert=: no character set of that CCSID is known\n",     0, 0},
+      {{"a", "--convert=4242"}, "--convert=4242: no character set of that CCSID is known\n", 0, 0},
+      {{"a", "--convert=-2"},   "--convert=-2: no character set of that CCSID is known\n",   0, 0},
+      {{"a", "--convert=ebcdic"}, "--convert=ebcdic: no character set of that CCSID is known\n", 0, 0},
+      // clang-format on
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.args));
+    CapviewOptions o;
+    if (*k.refusal) {
+      ASSERT_EQ(parseCapviewArguments(k.args, o), ParseOutcome::Refused);
+      EXPECT_EQ(o.refusal.line, k.refusal);
+      continue;
+    }
+    ASSERT_EQ(parseCapviewArguments(k.args, o), ParseOutcome::Ok);
+    EXPECT_TRUE(o.convert);
+    EXPECT_EQ(o.convertCcsid, k.ccsid);
+    EXPECT_EQ(o.patterns.size(), k.patterns);
+  }
+}
+
 }  // namespace
 }  // namespace cap

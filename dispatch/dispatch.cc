@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "base/hex_dump.h"
+#include "dispatch/display_charset.h"
 #include "dispatch/message_kinds.h"
 #include "mq/envelope_headers.h"
 #include "mq/iih.h"
@@ -36,17 +38,13 @@ void printHeader(const Report& r, const PeeledHeader& h) {
   }
 }
 
-// The report itself; returns where the body behind the peeled headers
-// begins.
-std::size_t reportMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, MutableBytes body) {
-  printMQMD(r, md, body.view());
-  PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) { printHeader(r, h); });
-  // What the peel left is always the tail of the body.
-  const std::size_t restAt = body.size() - peeled.rest.size();
-  ByteView rest = peeled.rest.view();
+// The body behind the headers in the report `r` (the one that converts,
+// with --convert).
+void reportBody(const Report& r, DefinitionStore& definitions, const PeeledBody& peeled, ByteView start,
+                ByteView rest) {
   if (peeled.broken) {
     printUnknownType(r, rest);
-    return restAt;
+    return;
   }
   if (peeled.iih) {
     // Behind an MQIIH there is always an inventory record.
@@ -54,13 +52,12 @@ std::size_t reportMessage(const Report& r, DefinitionStore& definitions, const M
       printConfirm(r, rest);
     else
       printUpdateDelivery(r, rest);
-    return restAt;
+    return;
   }
-  if (const MessageKind* kind = messageKind(ReportMode::Detailed, peeled.start, rest))
+  if (const MessageKind* kind = messageKind(ReportMode::Detailed, start, rest))
     kind->format(r, definitions, rest);
   else
     printUnknownType(r, rest);
-  return restAt;
 }
 
 void printBodyText(const Report& r, ByteView rest) {
@@ -68,25 +65,52 @@ void printBodyText(const Report& r, ByteView rest) {
   if (rest.empty() || rest.at(rest.size() - 1) != '\n') r.write("\n");
 }
 
+// The report itself; writes the body text of --body when asked for and
+// the body was converted. Returns where the body behind the peeled headers
+// begins, and whether it wrote the body text.
+struct Reported {
+  std::size_t restAt;
+  bool textWritten;
+};
+Reported reportMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, MutableBytes body,
+                       const BodyDisplay& show, bool bodyText) {
+  printMQMD(r, md, body.view());
+  DataCharset charset = charsetOfDescriptor(md);
+  PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) {
+    printHeader(r, h);
+    charset = charsetBehind(h, charset);
+  });
+  if (show.ccsid != 0) charset.ccsid = show.ccsid;
+  // What the peel left is always the tail of the body.
+  const std::size_t restAt = body.size() - peeled.rest.size();
+  ShownBody b(r, peeled);
+  if (show.convert) b.convert(charset);
+  reportBody(b.report(), definitions, peeled, b.start, b.rest);
+  const bool textWritten = bodyText && b.converted();
+  if (textWritten) printBodyText(b.report(), b.rest);
+  return {restAt, textWritten};
+}
+
 }  // namespace
 
 void printMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, MutableBytes body, BodyDisplay show) {
   if (!show.text && !show.hex) {
-    reportMessage(r, definitions, md, body);
+    reportMessage(r, definitions, md, body, show, false);
     return;
   }
+
   // The report repairs header words in place; the displays behind it show
   // the bytes as they arrived, so the report gets a copy.
   const ByteView arrived = body.view();
   std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[arrived.size()]);
   if (!copy) {
     r.error().write("Unable to hold a copy of the message for --body or --hex; the report alone follows\n");
-    reportMessage(r, definitions, md, body);
+    reportMessage(r, definitions, md, body, show, false);
     return;
   }
   const std::size_t copied = arrived.copyTo(copy.get(), arrived.size());
-  const std::size_t restAt = reportMessage(r, definitions, md, MutableBytes(copy.get(), copied));
-  if (show.text) printBodyText(r, arrived.from(restAt));
+  const Reported reported = reportMessage(r, definitions, md, MutableBytes(copy.get(), copied), show, show.text);
+  if (show.text && !reported.textWritten) printBodyText(r, arrived.from(reported.restAt));
   if (show.hex) writeHexDump(r.out(), arrived);
 }
 

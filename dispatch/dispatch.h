@@ -5,6 +5,8 @@
 // for, the body as text and as a hex dump.
 #pragma once
 
+#include <cstdint>
+
 #include "base/byte_view.h"
 #include "base/report.h"
 #include "mq/mqmd.h"
@@ -21,6 +23,11 @@ class DefinitionStore;
 struct BodyDisplay {
   bool text = false;  // --body
   bool hex = false;   // --hex
+  // --convert: the body behind the MQ headers shown in its character set
+  // (dispatch/display_charset.h), the one of `ccsid` when it is not 0; the
+  // body text of --body too, the hex dump never.
+  bool convert = false;
+  std::int32_t ccsid = 0;
 };
 
 // Writes the detailed report of one message. `md` may be null (a message

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dispatch/display_charset.h"
 #include "dispatch/message_kinds.h"
 #include "mq/envelope_headers.h"
 
@@ -22,21 +23,28 @@ void writeStamp(const Report& r, const LocalTime& t) {
 
 }  // namespace
 
-void summarizeMessage(const Report& r, const Mqmd&, MutableBytes body, Clock clock) {
+void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock clock,
+                      std::optional<std::int32_t> convert) {
   const LocalTime now = clock();
   writeStamp(r, now);
+  DataCharset charset = charsetOfDescriptor(&md);
   // Nothing of the headers is shown but why a dead letter is there, right
   // behind the time stamp.
   PeeledBody peeled = peelHeaders(body, ReportMode::Summary, [&](const PeeledHeader& h) {
     if (h.type == PeeledHeader::Type::Envelope && isDeadLetterHeader(*h.envelope))
       r.write(deadLetterReasonLine(h.bytes));
+    charset = charsetBehind(h, charset);
   });
-  ByteView rest = peeled.rest.view();
-  const MessageKind* kind = peeled.broken ? nullptr : messageKind(ReportMode::Summary, peeled.start, rest);
+  ShownBody b(r, peeled);
+  if (convert) {
+    if (*convert != 0) charset.ccsid = *convert;
+    b.convert(charset);
+  }
+  const MessageKind* kind = peeled.broken ? nullptr : messageKind(ReportMode::Summary, b.start, b.rest);
   if (kind)
-    kind->summarize(r, rest);
+    kind->summarize(b.report(), b.rest);
   else
-    summarizeUnknownType(r, rest);
+    summarizeUnknownType(b.report(), b.rest);
   r.write("\n\n");
 }
 

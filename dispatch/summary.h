@@ -17,6 +17,9 @@
 // "The body's start" is what follows the MQDLH, MQXQH and MQMDE headers.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "base/byte_view.h"
 #include "base/local_time.h"
 #include "base/report.h"
@@ -26,7 +29,10 @@ namespace cap {
 
 // Writes the entry of one message: the time that `clock` gives at the start
 // as "DD HH:MM:SS ", the items, and "\n\n". It may repair header words of
-// the body in place. The descriptor is not read: no summary shows it.
-void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock clock);
+// the body in place. The descriptor is not shown; with `convert` (--convert,
+// dispatch/display_charset.h) its CodedCharSetId counts when no header names
+// the body's character set, and a CCSID other than 0 in it is the one given.
+void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock clock,
+                      std::optional<std::int32_t> convert = std::nullopt);
 
 }  // namespace cap

@@ -43,14 +43,15 @@ trap 'rm -rf "$tmp"' EXIT
 printf '\0' >"$tmp/zero"
 
 # print_message_fuzz: every capture file and every corpus body, with and
-# without the detailed option, with the capture's descriptor or none.
+# without the detailed option, with the capture's descriptor or none, and
+# shown in the character set the message names (--convert).
 inputs=("$root"/samples/*.CAP)
 if [ -n "$corpus" ]; then
   inputs+=("$corpus"/mq/*.dat "$corpus"/xml/*.xml)
 fi
 for f in "${inputs[@]}"; do
   b="$(basename "$f")"
-  for sel in 00 01 02 03; do seed print_message_fuzz "$sel-$b" "$sel" "$f"; done
+  for sel in 00 01 02 03 10; do seed print_message_fuzz "$sel-$b" "$sel" "$f"; done
 done
 
 # parser_idoc_fuzz: the sample definitions with each IDoc body behind them;

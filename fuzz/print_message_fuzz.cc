@@ -8,6 +8,9 @@
 //          and holds one, else the default descriptor
 //   bit 2  the body as text behind the report (--body)
 //   bit 3  the hex dump of the body behind the report (--hex)
+//   bit 4  the body shown in its character set (--convert); bits 5 and 6
+//          choose the set: the message's, 500 (EBCDIC), 1200 (UTF-16) or
+//          1141 (EBCDIC with the euro sign)
 //
 // The definitions of samples/definitions (copied next to the harness) are
 // there for the IDoc engine. Each run gets a fresh definition store, so what
@@ -32,6 +35,11 @@
 //     the 64 KiB constant, within the 330 bytes a byte above.
 //   - The IDoc data records print the fields of a sample definition (fixed)
 //     per record of at least 1000 bytes.
+//   - --convert writes each byte of the report stream as at most three
+//     bytes of UTF-8 (a character of a single-byte set, or "?" for a
+//     sequence that does not convert; UTF-16 and the double-byte sets
+//     take at least two bytes a character of at most three): three times
+//     the bound above.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string programDirectory = cap::platform::programDirectory();
   const bool detailed = (data[0] & 1) != 0;
   const bool noDescriptor = (data[0] & 2) != 0;
-  const cap::BodyDisplay show{(data[0] & 4) != 0, (data[0] & 8) != 0};
-  const std::uint64_t bound = 64 * 1024 + 200 * (programDirectory.size() + 300) + 330 * std::uint64_t{size};
+  constexpr std::int32_t kConvertFrom[] = {0, 500, 1200, 1141};
+  const bool convert = (data[0] & 16) != 0;
+  const cap::BodyDisplay show{(data[0] & 4) != 0, (data[0] & 8) != 0, convert, kConvertFrom[(data[0] >> 5) & 3]};
+  const std::uint64_t bound =
+      (convert ? 3 : 1) * (64 * 1024 + 200 * (programDirectory.size() + 300) + 330 * std::uint64_t{size});
 
   cap::fuzz::runTwice(size, bound, detailed, [&](const cap::Report& report) {
     cap::DefinitionStore definitions(programDirectory, std::chrono::milliseconds(0));

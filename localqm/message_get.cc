@@ -7,6 +7,7 @@
 #include <set>
 
 #include "localqm/failure.h"
+#include "localqm/message_conversion.h"
 #include "localqm/message_lock.h"
 #include "localqm/operations.h"
 #include "mq/mqmd.h"
@@ -282,11 +283,14 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   if (lock && fitted) lockMessage(obj, name);
   if (!r.browse && fitted && obj.locked == name) releaseLock(obj);
 
+  GetConversion converted;
+  if ((o & MQGMO_CONVERT) && fitted)
+    converted = convertOnGet(message.parts.md, message.parts.body.view(), mdIn->value, bufferLength, r.acceptTruncated);
+  const ByteView data = converted.data ? ByteView::of(*converted.data) : message.parts.body.view();
   ByteView stored = mdView(message.parts.md);
   stored.sub(8, mdIn->length - 8).copyTo(static_cast<std::uint8_t*>(mdp) + 8, mdIn->length - 8);
-  std::size_t bodyLength = message.parts.body.size();
-  std::size_t copied =
-      message.parts.body.view().copyTo(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(bufferLength));
+  std::size_t bodyLength = data.size();
+  std::size_t copied = data.copyTo(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(bufferLength));
   *dataLength = static_cast<MQLONG>(bodyLength);
   MQCHAR resolved[kNameLength];
   blankName(resolved, obj.queue->name);
@@ -295,7 +299,7 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   writeField(gmop, gmo->length, offsetof(MQGMO, ReturnedLength), &returned, sizeof returned);
   if (found == Found::Truncated)
     return warning(r.acceptTruncated ? MQRC_TRUNCATED_MSG_ACCEPTED : MQRC_TRUNCATED_MSG_FAILED);
-  return {};
+  return converted.result;
 }
 
 }  // namespace cap::localqm

@@ -249,6 +249,21 @@ typedef struct tagMQCNO {
 #define MQRC_CALL_IN_PROGRESS 2219
 #define MQRC_FUNCTION_NOT_SUPPORTED 2298
 
+/* Data conversion on MQGET (MQGMO_CONVERT): reasons, character sets,
+   encodings and the formats the conversion knows. */
+#define MQRC_FORMAT_ERROR 2110
+#define MQRC_SOURCE_CCSID_ERROR 2111
+#define MQRC_TARGET_CCSID_ERROR 2115
+#define MQRC_NOT_CONVERTED 2119
+#define MQRC_CONVERTED_MSG_TOO_BIG 2120
+#define MQCCSI_Q_MGR 0
+#define MQCCSI_INHERIT (-2)
+#define MQENC_INTEGER_MASK 0x0000000F
+#define MQENC_INTEGER_NORMAL 0x00000001
+#define MQENC_INTEGER_REVERSED 0x00000002
+#define MQFMT_NONE "        "
+#define MQFMT_STRING "MQSTR   "
+
 /* Open options. */
 #define MQOO_INPUT_AS_Q_DEF 0x00000001
 #define MQOO_INPUT_SHARED 0x00000002

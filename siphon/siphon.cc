@@ -72,6 +72,7 @@
 #include "base/long_options.h"
 #include "capture/capture_file.h"
 #include "dispatch/dispatch.h"
+#include "dispatch/display_charset.h"
 #include "dispatch/message_json.h"
 #include "dispatch/queue_stats.h"
 #include "idoc/definition_store.h"
@@ -125,6 +126,7 @@ constexpr LongOption kLongOptions[] = {
     {"hex", OptionValue::None, "", "With -f: after each report, the whole body as a hex dump"},
     {"json", OptionValue::None, "", "With -b or a target: one line of JSON per message"},
     {"stats", OptionValue::None, "", "With -b or a target: counts and histograms at the end"},
+    {"convert", OptionValue::Optional, "CCSID", "With -f: show the body in its character set (or CCSID's)"},
     kSelectionOptions[0],
     kSelectionOptions[1],
     kSelectionOptions[2],
@@ -482,7 +484,7 @@ bool Drain::printReport(MutableBytes body) {
   }
   if (!file) {
     // Standard output (also when the report file cannot be opened).
-    printMessage(report_, definitions_, md, body, {o_.bodyText, o_.hex});
+    printMessage(report_, definitions_, md, body, {o_.bodyText, o_.hex, o_.convert, o_.convertCcsid});
     io_.console.flush();
     if (!io_.console.ok()) {
       failBatch("standard output", "the report could not be written");
@@ -494,7 +496,7 @@ bool Drain::printReport(MutableBytes body) {
   Report toFile(sink, io_.console, io_.error);
   toFile.detailed = report_.detailed;
   toFile.deliveryLayout = report_.deliveryLayout;
-  printMessage(toFile, definitions_, md, body, {o_.bodyText, o_.hex});
+  printMessage(toFile, definitions_, md, body, {o_.bodyText, o_.hex, o_.convert, o_.convertCcsid});
   sink.writeHeld();
   std::string why = platform::flushStream(file, true).text();
   if (!sink.ok() && why.empty()) why = "a write failed";
@@ -586,9 +588,15 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
       if (name == "dry-run") o.dryRun = true;
       if (name == "body") o.bodyText = true;
       if (name == "hex") o.hex = true;
+      if (name == "convert") {
+        const std::optional<std::int32_t> ccsid = convertOptionCcsid(read.value);
+        if (!ccsid) return refuse({convertOptionRefusal(a), ""});
+        o.convert = true;
+        o.convertCcsid = *ccsid;
+      }
       if (name == "json") o.json = true;
       if (name == "stats") o.stats = true;
-      if ((name == "body" || name == "hex") && firstDisplay.empty()) firstDisplay = a;
+      if ((name == "body" || name == "hex" || name == "convert") && firstDisplay.empty()) firstDisplay = a;
       if (name == "json" && firstJson.empty()) firstJson = a;
       if (name == "stats" && firstStats.empty()) firstStats = a;
       continue;

@@ -38,6 +38,8 @@ struct SiphonOptions {
   bool hex = false;                       // --hex, with -f
   bool json = false;                      // --json: a JSON line per message, with -b or a target
   bool stats = false;                     // --stats: one report at the end, with -b or a target
+  bool convert = false;                   // --convert[=CCSID], with -f
+  std::int32_t convertCcsid = 0;          // the CCSID given, 0 for none
   // -i and -r: only the messages with this MsgId or CorrelId.
   std::optional<std::array<std::uint8_t, 24>> msgId;
   std::optional<std::array<std::uint8_t, 24>> correlId;

@@ -144,6 +144,9 @@ TEST(SiphonOptions, RefusalTable) {
       {V{"Q1", "T", "-f", "--json"},    "--json cannot be used with -f (a formatted report)\n",   false},
       {V{"Q1", "-b", "--hex", "--json"}, "--hex cannot be used with --json\n",                   false},
       {V{"Q1", "T", "--stats", "--body"}, "--body cannot be used with --stats\n",                false},
+      {V{"Q1", "--convert"},            "--convert needs -f (a formatted report)\n", false},
+      {V{"Q1", "--convert=500"},        "--convert=500 needs -f (a formatted report)\n", false},
+      {V{"Q1", "-f", "--convert=1"},    "--convert=1: no character set of that CCSID is known\n", false},
       {V{"Q1", "-hex"},                 "Unknown option -hex\n",          true},
       {V{"Q1", "-body"},                "Unknown option -body\n",         true},
       // clang-format on

@@ -150,6 +150,7 @@ TEST_F(SiphonRun, HelpAndVersionAnswerWithoutAnyCall) {
                 "         --hex               With -f: after each report, the whole body as a hex dump\n"
                 "         --json              With -b or a target: one line of JSON per message\n"
                 "         --stats             With -b or a target: counts and histograms at the end\n"
+                "         --convert[=CCSID]   With -f: show the body in its character set (or CCSID's)\n"
                 "         --older-than=AGE    Only messages put more than AGE before the start (90s, 15m, 2h, 7d)\n"
                 "         --newer-than=AGE    Only messages put less than AGE before the start\n"
                 "         --contains=TEXT     Only messages whose body behind the MQ headers holds TEXT\n"
@@ -413,6 +414,27 @@ TEST_F(SiphonRun, ReportsAreCommittedOneByOne) {
                               "no more messages\n"
                               "3 Messages pulled from queue.\n");
   EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 1", "CMIT 1", "CMIT 1"}));
+}
+
+// --convert: the body shown in the character set of the descriptor (the
+// messages here are in EBCDIC 500), or in the one given.
+TEST_F(SiphonRun, ReportsShowTheBodyInItsCharacterSet) {
+  add("\xC8\x85\x93\x93\x96");      // Hello
+  add("\xC7\x99\xDC\x59\x85\x15");  // Grüße and a new line
+  EXPECT_EQ(run({"Q1", "-f", "-c:0", "--convert"}), 0);
+  EXPECT_EQ(console.text, kBanner +
+                              "Target dir (null)\n"
+                              "Connect to queue manager \n"
+                              "target get queue is Q1\n"
+                              "Unknown Message Type:  'Hello'\n"
+                              "Unknown Message Type:  'Gr\xC3\xBC\xC3\x9F"
+                              "e\n'\n"
+                              "no more messages\n"
+                              "2 Messages pulled from queue.\n");
+  console.text.clear();
+  add("\xC8\x85\x93\x93\x96");
+  EXPECT_EQ(run({"Q1", "-f", "-x", "--convert=500"}), 0);  // no descriptor: the CCSID given
+  EXPECT_NE(console.text.find("Unknown Message Type:  'Hello'\n"), std::string::npos) << console.text;
 }
 
 TEST_F(SiphonRun, AReportFileTakesOneMessage) {

@@ -15,15 +15,16 @@ cd "$(dirname "$0")/.."
 layers='
 base
 platform      base
+codepage      base
 mq            base
 records       base
 idoc          base platform mq
 capture       base platform mq
-dispatch      base mq records idoc
+dispatch      base mq records idoc codepage
 mqi           base platform mq
-localqm       base platform mq capture mqi
-capview       base platform mq records idoc capture dispatch
-siphon        base platform mq records idoc capture dispatch mqi localqm
+localqm       base platform mq capture mqi codepage
+capview       base platform mq records idoc capture dispatch codepage
+siphon        base platform mq records idoc capture dispatch mqi localqm codepage
 capload       base platform mq capture mqi localqm
 '
 declare -A allowed

@@ -1,0 +1,127 @@
+#include "dispatch/display_charset.h"
+
+#include <new>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "mq/envelope_headers.h"
+
+namespace cap {
+namespace {
+
+// Where each structure names the character set and encoding of what
+// follows it.
+struct CharsetFields {
+  std::size_t encoding;
+  std::size_t ccsid;
+};
+constexpr std::size_t offsetIn(std::span<const MdField> table, std::string_view name) {
+  for (const MdField& f : table)
+    if (std::string_view(f.name) == name) return f.offset;
+  throw "no such field";  // fails the build, as this runs at compile time
+}
+constexpr CharsetFields charsetFieldsOf(std::span<const MdField> table) {
+  return {offsetIn(table, "Encoding"), offsetIn(table, "CodedCharSetId")};
+}
+constexpr CharsetFields kDlhCharset = charsetFieldsOf(kDlhFields);
+constexpr CharsetFields kMdeCharset = charsetFieldsOf(kMdeFields);
+constexpr CharsetFields kXqhCharset{kXqhMsgDescOffset + md::Encoding.offset,  // its MsgDesc's
+                                    kXqhMsgDescOffset + md::CodedCharSetId.offset};
+// MQRFH (both versions) and MQIIH alike: StrucId, Version, StrucLength,
+// then Encoding and CodedCharSetId.
+constexpr CharsetFields kRfhIihCharset{12, 16};
+
+constexpr std::int32_t kAsInFront = -2;  // MQCCSI_INHERIT
+
+// A CCSID in either byte order: the peel puts only the length words of
+// some headers into this machine's order, so a header from a big-endian
+// machine may still hold its CCSID reversed.
+std::int32_t ccsidAt(ByteView h, std::size_t off) {
+  const std::int32_t little = h.i32le(off), big = h.i32be(off);
+  if (little == kAsInFront || codepage::codePage(little)) return little;
+  if (big == kAsInFront || codepage::codePage(big)) return big;
+  return little;
+}
+
+// An Encoding in either byte order: its defined bits lie in the low 16.
+std::int32_t encodingAt(ByteView h, std::size_t off) {
+  const std::uint32_t little = h.u32le(off), big = h.u32be(off);
+  return static_cast<std::int32_t>((little & 0xFFFF0000u) && !(big & 0xFFFF0000u) ? big : little);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> convertOptionCcsid(const std::optional<std::string>& value) {
+  if (!value) return 0;
+  if (value->empty() || value->size() > 5) return std::nullopt;
+  std::int32_t ccsid = 0;
+  for (char c : *value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    ccsid = ccsid * 10 + (c - '0');
+  }
+  if (!codepage::codePage(ccsid)) return std::nullopt;
+  return ccsid;
+}
+
+std::string convertOptionRefusal(const std::string& arg) { return arg + ": no character set of that CCSID is known\n"; }
+
+DataCharset charsetOfDescriptor(const Mqmd* md) {
+  if (!md) return {};
+  return {mdInt(*md, md::CodedCharSetId), mdInt(*md, md::Encoding)};
+}
+
+DataCharset charsetBehind(const PeeledHeader& h, DataCharset before) {
+  CharsetFields f = kRfhIihCharset;
+  if (h.type == PeeledHeader::Type::Envelope) {
+    if (isDeadLetterHeader(*h.envelope))
+      f = kDlhCharset;
+    else if (h.envelope->msgDesc)
+      f = kXqhCharset;
+    else
+      f = kMdeCharset;
+  }
+  const ByteView header = h.bytes.sub(0, h.length);
+  if (!header.has(f.ccsid, 4)) return before;
+  const std::int32_t ccsid = ccsidAt(header, f.ccsid);
+  if (ccsid == kAsInFront || ccsid == 0) return before;
+  return {ccsid, encodingAt(header, f.encoding)};
+}
+
+std::optional<DisplayBody> displayBody(ByteView rest, DataCharset charset) try {
+  if (const codepage::ByteMap* map = codepage::displayMap(charset.ccsid)) {
+    const codepage::Utf8Map* utf8 = codepage::utf8Map(map->display);
+    if (!utf8) return std::nullopt;
+    DisplayBody shown;
+    shown.utf8 = utf8;
+    shown.bytes.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) shown.bytes.push_back(static_cast<char>(map->to[rest.at(i)]));
+    return shown;
+  }
+  codepage::Conversion c = codepage::convertForDisplay(rest, charset.ccsid, charset.encoding);
+  if (c.outcome != codepage::Outcome::Ok) return std::nullopt;
+  return DisplayBody{std::move(c.bytes), nullptr};
+} catch (const std::bad_alloc&) {
+  return std::nullopt;  // no room for the copy: the body is shown as it stands
+}
+
+void Utf8Sink::write(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (char c : bytes) out.append(map_.of(static_cast<std::uint8_t>(c)));
+  to_.write(out);
+}
+
+void ShownBody::convert(DataCharset charset) {
+  converted_ = displayBody(rest, charset);
+  if (!converted_) return;
+  rest = ByteView::of(converted_->bytes);
+  if (restIsStart_) start = rest;
+  if (!converted_->utf8) return;
+  sink_.emplace(report_->out(), *converted_->utf8);
+  shown_.emplace(*report_);
+  shown_->setOut(*sink_);
+  report_ = &*shown_;
+}
+
+}  // namespace cap
