@@ -280,8 +280,8 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
     obj.cursor = place;
     obj.unfit.reset();
   }
-  if (lock && fitted) lockMessage(obj, name);
-  if (!r.browse && fitted && obj.locked == name) releaseLock(obj);
+  if (lock && fitted) lockMessage(obj, place.name);
+  if (!r.browse && fitted && obj.locked == place.name) releaseLock(obj);
 
   GetConversion converted;
   if ((o & MQGMO_CONVERT) && fitted)
