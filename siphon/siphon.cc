@@ -778,7 +778,8 @@ int runSiphonToItsEnd(const std::vector<std::string>& args, const mqi::MqApiSour
   if (options.stats) stats.emplace(platform::wallClockNanoseconds() / 10'000'000);
   Lookout lookout{options.json ? &json : nullptr, stats ? &*stats : nullptr};
   Drain drain(options, api, io, definitions, limits, options.json || options.stats ? &lookout : nullptr);
-  const int code = selectionExitCode(drain.run(), false, selecting, drain.committed());
+  const int ended = drain.run();
+  const int code = selectionExitCode(ended, false, selecting, drain.committed());
   if (stats) {
     stats->write(io.console);
     io.console.flush();
