@@ -250,23 +250,25 @@ TEST_F(Delivery, ACapturePutBackLivesFromItsPutNotFromItsPutDate) {
   mdSetChars(d, md::PutTime, std::string(yesterday.time, 8));
   const stdfs::path capture = root.path() / "day-old.CAP";
   cap::testing::writeFile(capture, std::string(mdView(d).chars()) + "a day old");
-  auto capload = [&] {
-    cap::testing::RunOptions o;
-    o.program = cap::testing::builtProgram("capload");
-    o.args = {"Q1", capture.string(), "-a"};
-    o.env = {"SIPHON_QM_ROOT=" + root.path().string()};
-    cap::testing::RunResult r = cap::testing::runProgram(o);
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  };
+  cap::testing::RunOptions o;
+  o.program = cap::testing::builtProgram("capload");
+  o.args = {"Q1", capture.string(), "-a"};
+  o.env = {"SIPHON_QM_ROOT=" + root.path().string()};
   Session s;
   MQHOBJ q = s.open("Q1", kAll);
-  capload();
-  Got g = s.get(q);
+  // Got the moment capload commits it (a waiting get), not once capload
+  // has ended.
+  pid_t loader = cap::testing::startProgram(o);
+  ASSERT_GT(loader, 0);
+  Got g = s.get(q, MQGMO_WAIT, 30000);
+  EXPECT_EQ(cap::testing::waitForProgram(loader), 0);
   EXPECT_EQ(g.body, "a day old");
   EXPECT_GE(g.md.Expiry, 15);
   EXPECT_LE(g.md.Expiry, 20);
   EXPECT_EQ(text(g.md.PutDate, 8), std::string(yesterday.date, 8)) << "set-all context keeps it";
-  capload();
+  loader = cap::testing::startProgram(o);
+  ASSERT_GT(loader, 0);
+  EXPECT_EQ(cap::testing::waitForProgram(loader), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_EQ(s.get(q).rc, MQRC_NO_MSG_AVAILABLE);
   EXPECT_TRUE(messageFiles().empty());
