@@ -25,6 +25,10 @@
 
 namespace cap {
 
+// The byte order of the 32-bit integers of a record: MQ headers are written
+// in the order of the machine that wrote them, and their readers say which.
+enum class ByteOrder : std::uint8_t { Little, Big };
+
 class ByteView {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -77,6 +81,10 @@ class ByteView {
     return v;
   }
   std::int32_t i32be(std::size_t off) const { return static_cast<std::int32_t>(u32be(off)); }
+  std::uint32_t u32(std::size_t off, ByteOrder order) const {
+    return order == ByteOrder::Big ? u32be(off) : u32le(off);
+  }
+  std::int32_t i32(std::size_t off, ByteOrder order) const { return static_cast<std::int32_t>(u32(off, order)); }
   std::uint64_t u64le(std::size_t off) const {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | at(off + static_cast<std::size_t>(i));

@@ -13,30 +13,25 @@ constexpr std::size_t kStrucLengthOffset = 8;  // MQMDE
 
 constexpr EnvelopeKind kEnvelopes[] = {
     // clang-format off
-    // StrucId  heading                             version length       StrucLength fields      MsgDesc
-    {"DLH ",    "MQDLH  dead-letter header",        1,      kDlhLength,  false,      kDlhFields, false},
-    {"XQH ",    "MQXQH  transmission-queue header", 1,      kXqhLength,  false,      kXqhFields, true},
-    {"MDE ",    "MQMDE  descriptor extension",      2,      kMdeLength,  true,       kMdeFields, false},
+    // StrucId  heading                             version length       StrucLength layout                                       MsgDesc
+    {"DLH ",    "MQDLH  dead-letter header",        1,      kDlhLength,  false,      {kDlhFields, kDlhLength, Look::Dump},        false},
+    {"XQH ",    "MQXQH  transmission-queue header", 1,      kXqhLength,  false,      {kXqhFields, kXqhMsgDescOffset, Look::Dump}, true},
+    {"MDE ",    "MQMDE  descriptor extension",      2,      kMdeLength,  true,       {kMdeFields, kMdeLength, Look::Dump},        false},
     // clang-format on
 };
 
 constexpr const EnvelopeKind& kDeadLetter = kEnvelopes[0];
 
 // The fields that the dead-letter line reads.
-consteval const MdField& dlhField(std::string_view name) {
-  for (const MdField& f : kDlhFields)
-    if (name == f.name) return f;
-  throw "no such MQDLH field";  // a compile-time error
-}
-constexpr const MdField& kReason = dlhField("Reason");
-constexpr const MdField& kDestQName = dlhField("DestQName");
-constexpr const MdField& kDestQMgrName = dlhField("DestQMgrName");
+constexpr const FieldRow& kReason = rowNamed(kDlhFields, "Reason");
+constexpr const FieldRow& kDestQName = rowNamed(kDlhFields, "DestQName");
+constexpr const FieldRow& kDestQMgrName = rowNamed(kDlhFields, "DestQMgrName");
 
 // Reverses every integer field of `fields`, found `base` bytes into the
 // header.
-void reverseIntegers(MutableBytes header, std::span<const MdField> fields, std::size_t base) {
-  for (const MdField& f : fields)
-    if (f.kind == MdKind::Int) header.reverse32(base + f.offset);
+void reverseIntegers(MutableBytes header, std::span<const FieldRow> fields, std::size_t base) {
+  for (const FieldRow& f : fields)
+    if (f.show == Show::Dec32) header.reverse32(base + f.offset);
 }
 
 // A name field as the line shows it: up to its first zero byte, without
@@ -75,23 +70,21 @@ std::size_t repairEnvelope(MutableBytes header, const EnvelopeKind& kind) {
   }
   if (length > v.size()) return 0;  // cut short by the end of the message
   if (reversed) {
-    reverseIntegers(header, kind.fields, 0);
-    if (kind.msgDesc) reverseIntegers(header, kMqmdV1Fields, kXqhMsgDescOffset);
+    reverseIntegers(header, kind.layout.rows, 0);
+    if (kind.msgDesc) reverseIntegers(header, kMqmdV1.rows, kXqhMsgDescOffset);
   }
   return length;
 }
 
 void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header) {
-  std::string out = kind.heading;
-  out += "\n";
-  out += mdFieldLines(kind.fields, header);
+  r.write(std::string(kind.heading) + "\n");
+  printRecord(r, kind.layout, header);
   if (kind.msgDesc) {
     ByteView md = header.sub(kXqhMsgDescOffset, kMqmdV1Length);
-    out += format("MsgDesc  type(%s)\n", putApplTypeName(md.i32le(md::PutApplType.offset)));
-    out += mdFieldLines(kMqmdV1Fields, md);
+    r.write(format("MsgDesc  type(%s)\n", putApplTypeName(md.i32le(md::PutApplType.offset))));
+    printRecord(r, kMqmdV1, md);
   }
-  out += "\n";
-  r.write(out);
+  r.write("\n");
 }
 
 bool isDeadLetterHeader(const EnvelopeKind& kind) { return &kind == &kDeadLetter; }

@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "base/byte_view.h"
+#include "base/record_layout.h"
 #include "base/report.h"
 #include "mq/mqmd.h"
 
@@ -37,57 +38,57 @@ inline constexpr std::uint32_t kDlhLength = 172;
 inline constexpr std::uint32_t kXqhLength = 428;
 inline constexpr std::uint32_t kMdeLength = 72;  // version 2, the only one
 
-inline constexpr MdField kDlhFields[] = {
+inline constexpr FieldRow kDlhFields[] = {
     // clang-format off
-    // name               off  wid  kind            dump             hex
-    {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
-    {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Reason",              8,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"DestQName",          12,  48, MdKind::Chars, MdShow::Right,   false},
-    {"DestQMgrName",       60,  48, MdKind::Chars, MdShow::Right,   false},
-    {"Encoding",          108,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"CodedCharSetId",    112,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Format",            116,   8, MdKind::Chars, MdShow::Right,   false},
-    {"PutApplType",       124,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"PutApplName",       128,  28, MdKind::Chars, MdShow::Right,   false},
-    {"PutDate",           156,   8, MdKind::Chars, MdShow::Right,   false},
-    {"PutTime",           164,   8, MdKind::Chars, MdShow::Right,   false},
+    // name               off  wid  kind          suffix
+    {"StrucId",             0,   4, Show::Text,    nullptr},
+    {"Version",             4,   4, Show::Dec32,   nullptr},
+    {"Reason",              8,   4, Show::Dec32,   nullptr},
+    {"DestQName",          12,  48, Show::Text,    nullptr},
+    {"DestQMgrName",       60,  48, Show::Text,    nullptr},
+    {"Encoding",          108,   4, Show::Dec32,   nullptr},
+    {"CodedCharSetId",    112,   4, Show::Dec32,   nullptr},
+    {"Format",            116,   8, Show::Text,    nullptr},
+    {"PutApplType",       124,   4, Show::Dec32,   nullptr},
+    {"PutApplName",       128,  28, Show::Text,    nullptr},
+    {"PutDate",           156,   8, Show::Text,    nullptr},
+    {"PutTime",           164,   8, Show::Text,    nullptr},
     // clang-format on
 };
-static_assert(mdTilesExactly(kDlhFields, kDlhLength), "the MQDLH table must cover 172 bytes");
+static_assert(tilesExactly(kDlhFields, kDlhLength), "the MQDLH table must cover 172 bytes");
 
 // The MQXQH up to its MsgDesc, which follows at offset 104.
-inline constexpr MdField kXqhFields[] = {
+inline constexpr FieldRow kXqhFields[] = {
     // clang-format off
-    // name               off  wid  kind            dump             hex
-    {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
-    {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"RemoteQName",         8,  48, MdKind::Chars, MdShow::Right,   false},
-    {"RemoteQMgrName",     56,  48, MdKind::Chars, MdShow::Right,   false},
+    // name               off  wid  kind          suffix
+    {"StrucId",             0,   4, Show::Text,    nullptr},
+    {"Version",             4,   4, Show::Dec32,   nullptr},
+    {"RemoteQName",         8,  48, Show::Text,    nullptr},
+    {"RemoteQMgrName",     56,  48, Show::Text,    nullptr},
     // clang-format on
 };
 inline constexpr std::uint32_t kXqhMsgDescOffset = 104;
-static_assert(mdTilesExactly(kXqhFields, kXqhMsgDescOffset), "the MQXQH table must cover the bytes before MsgDesc");
+static_assert(tilesExactly(kXqhFields, kXqhMsgDescOffset), "the MQXQH table must cover the bytes before MsgDesc");
 static_assert(kXqhMsgDescOffset + kMqmdV1Length == kXqhLength, "MsgDesc is a version-1 MQMD and ends the MQXQH");
 
-inline constexpr MdField kMdeFields[] = {
+inline constexpr FieldRow kMdeFields[] = {
     // clang-format off
-    // name               off  wid  kind            dump             hex
-    {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
-    {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"StrucLength",         8,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Encoding",           12,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"CodedCharSetId",     16,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Format",             20,   8, MdKind::Chars, MdShow::Right,   false},
-    {"Flags",              28,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"GroupId",            32,  24, MdKind::Bytes, MdShow::Quoted,  true},
-    {"MsgSeqNumber",       56,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Offset",             60,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"MsgFlags",           64,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"OriginalLength",     68,   4, MdKind::Int,   MdShow::Decimal, false},
+    // name               off  wid  kind          suffix
+    {"StrucId",             0,   4, Show::Text,    nullptr},
+    {"Version",             4,   4, Show::Dec32,   nullptr},
+    {"StrucLength",         8,   4, Show::Dec32,   nullptr},
+    {"Encoding",           12,   4, Show::Dec32,   nullptr},
+    {"CodedCharSetId",     16,   4, Show::Dec32,   nullptr},
+    {"Format",             20,   8, Show::Text,    nullptr},
+    {"Flags",              28,   4, Show::Dec32,   nullptr},
+    {"GroupId",            32,  24, Show::Id,      nullptr},
+    {"MsgSeqNumber",       56,   4, Show::Dec32,   nullptr},
+    {"Offset",             60,   4, Show::Dec32,   nullptr},
+    {"MsgFlags",           64,   4, Show::Dec32,   nullptr},
+    {"OriginalLength",     68,   4, Show::Dec32,   nullptr},
     // clang-format on
 };
-static_assert(mdTilesExactly(kMdeFields, kMdeLength), "the MQMDE table must cover 72 bytes");
+static_assert(tilesExactly(kMdeFields, kMdeLength), "the MQMDE table must cover 72 bytes");
 
 // One kind of wrapping header.
 struct EnvelopeKind {
@@ -96,8 +97,8 @@ struct EnvelopeKind {
   std::int32_t version;  // the only version there is
   std::uint32_t length;  // the fixed length, or the least StrucLength
   bool strucLength;      // its own StrucLength word says how long it is
-  std::span<const MdField> fields;
-  bool msgDesc;  // a version-1 MQMD follows its fields (MQXQH)
+  RecordLayout layout;   // its fields, in the dump look
+  bool msgDesc;          // a version-1 MQMD follows its fields (MQXQH)
 };
 
 // The kind of the header at the front of `bytes`, by its StrucId, or null.

@@ -225,7 +225,7 @@ void printRFH(const Report& r, ByteView header) {
   printHeading(r, "rfh", kHeadingSuffix);
   printRecord(r, RecordLayout{kV1Fields, kRfhV1FixedLength}, header);
   if (header.i32le(kVersionOffset) == kVersion2) {
-    printRow(r, kNameValueCCSID, header);
+    printRows(r, {&kNameValueCCSID, 1}, Look::FieldLines, header);
     printNameValueItems(r, header);
     return;
   }

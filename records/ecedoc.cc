@@ -127,7 +127,7 @@ const RecordKind& recordOf(RecordId id) {
 
 void printRecordOf(const Report& r, const RecordKind& kind, ByteView record) {
   printHeading(r, kind.heading);
-  printTextRecord(r, *kind.layout, record);
+  printRecord(r, *kind.layout, record);
   r.out().flush();
 }
 
@@ -316,7 +316,7 @@ void printITM010OS(const Report& r, ByteView record) { printRecordOf(r, recordOf
 
 void printDATUSR(const Report& r, ByteView record) {
   printHeading(r, "<DATUSR>OS");
-  printTextRecord(r, kDatusr, record);
+  printRecord(r, kDatusr, record);
   // The value is as wide as the record says; the field line shows at most
   // its first 15 characters and copies no more than its line holds.
   std::uint32_t n = datusrValueLength(record);
