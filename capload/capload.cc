@@ -22,7 +22,6 @@
 namespace cap {
 namespace {
 
-constexpr int kExitUsage = 99;
 // A run ended by signal N ends with 128 + N, as a shell reports it.
 constexpr int kExitSignalBase = 128;
 

@@ -1,7 +1,7 @@
 // The summary dispatcher: the time stamp, the MQ headers peeled off the
-// front without a word (but for a dead letter's reason), and the items of
-// the summariser that the message-kind table chooses
-// (dispatch/message_kinds.h).
+// front without a word (but for what the registry shows of them in a
+// summary: a dead letter's reason), and the items of the summariser that
+// the message-kind table chooses (dispatch/message_kinds.h).
 #include "dispatch/summary.h"
 
 #include <cstddef>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "dispatch/message_kinds.h"
-#include "mq/envelope_headers.h"
 
 namespace cap {
 namespace {
@@ -22,21 +21,18 @@ void writeStamp(const Report& r, const LocalTime& t) {
 
 }  // namespace
 
-void summarizeMessage(const Report& r, const Mqmd&, MutableBytes body, Clock clock) {
+void summarizeMessage(const Report& r, const Mqmd&, ByteView body, Clock clock) {
   const LocalTime now = clock();
   writeStamp(r, now);
   // Nothing of the headers is shown but why a dead letter is there, right
   // behind the time stamp.
   PeeledBody peeled = peelHeaders(body, ReportMode::Summary, [&](const PeeledHeader& h) {
-    if (h.type == PeeledHeader::Type::Envelope && isDeadLetterHeader(*h.envelope))
-      r.write(deadLetterReasonLine(h.bytes));
+    if (h.kind->summarize) h.kind->summarize(r, h);
   });
-  ByteView rest = peeled.rest.view();
-  const MessageKind* kind = peeled.broken ? nullptr : messageKind(ReportMode::Summary, peeled.start, rest);
-  if (kind)
-    kind->summarize(r, rest);
+  if (const MessageKind* kind = messageKind(ReportMode::Summary, peeled))
+    kind->summarize(r, peeled.rest);
   else
-    summarizeUnknownType(r, rest);
+    summarizeUnknownType(r, peeled.rest);
   r.write("\n\n");
 }
 

@@ -25,8 +25,8 @@
 namespace cap {
 
 // Writes the entry of one message: the time that `clock` gives at the start
-// as "DD HH:MM:SS ", the items, and "\n\n". It may repair header words of
-// the body in place. The descriptor is not read: no summary shows it.
-void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock clock);
+// as "DD HH:MM:SS ", the items, and "\n\n". The descriptor is not read: no
+// summary shows it.
+void summarizeMessage(const Report& r, const Mqmd& md, ByteView body, Clock clock);
 
 }  // namespace cap

@@ -1,5 +1,5 @@
-// The MQDLH, MQXQH and MQMDE: recognition, the length check and byte-order
-// repair, the -d dump in the MQMD dump's layout, and the dead-letter line.
+// The MQDLH, MQXQH and MQMDE: recognition, the check of length and byte
+// order, the -d dump in the MQMD dump's look, and the dead-letter line.
 #include "mq/envelope_headers.h"
 
 #include "mq/mqmd_dump.h"
@@ -20,19 +20,10 @@ constexpr EnvelopeKind kEnvelopes[] = {
     // clang-format on
 };
 
-constexpr const EnvelopeKind& kDeadLetter = kEnvelopes[0];
-
 // The fields that the dead-letter line reads.
 constexpr const FieldRow& kReason = rowNamed(kDlhFields, "Reason");
 constexpr const FieldRow& kDestQName = rowNamed(kDlhFields, "DestQName");
 constexpr const FieldRow& kDestQMgrName = rowNamed(kDlhFields, "DestQMgrName");
-
-// Reverses every integer field of `fields`, found `base` bytes into the
-// header.
-void reverseIntegers(MutableBytes header, std::span<const FieldRow> fields, std::size_t base) {
-  for (const FieldRow& f : fields)
-    if (f.show == Show::Dec32) header.reverse32(base + f.offset);
-}
 
 // A name field as the line shows it: up to its first zero byte, without
 // trailing blanks.
@@ -50,47 +41,40 @@ const EnvelopeKind* envelopeAt(ByteView bytes) {
   return nullptr;
 }
 
-std::size_t repairEnvelope(MutableBytes header, const EnvelopeKind& kind) {
-  ByteView v = header.view();
+HeaderShape checkEnvelope(ByteView v, const EnvelopeKind& kind) {
   // The Version word decides the byte order; one that reads right in
   // neither order leaves the header's length unknown.
-  bool reversed;
+  ByteOrder order;
   if (v.i32le(kVersionOffset) == kind.version)
-    reversed = false;
+    order = ByteOrder::Little;
   else if (v.i32be(kVersionOffset) == kind.version)
-    reversed = true;
+    order = ByteOrder::Big;
   else
-    return 0;
+    return {};
   std::size_t length = kind.length;
   if (kind.strucLength) {
-    std::int32_t stated = reversed ? v.i32be(kStrucLengthOffset) : v.i32le(kStrucLengthOffset);
+    std::int32_t stated = v.i32(kStrucLengthOffset, order);
     // Shorter than its own fields: the body would start inside the header.
-    if (stated < 0 || static_cast<std::size_t>(stated) < kind.length) return 0;
+    if (stated < 0 || static_cast<std::size_t>(stated) < kind.length) return {};
     length = static_cast<std::size_t>(stated);
   }
-  if (length > v.size()) return 0;  // cut short by the end of the message
-  if (reversed) {
-    reverseIntegers(header, kind.layout.rows, 0);
-    if (kind.msgDesc) reverseIntegers(header, kMqmdV1.rows, kXqhMsgDescOffset);
-  }
-  return length;
+  if (length > v.size()) return {};  // cut short by the end of the message
+  return {length, order};
 }
 
-void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header) {
+void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header, ByteOrder order) {
   r.write(std::string(kind.heading) + "\n");
-  printRecord(r, kind.layout, header);
+  printRecord(r, kind.layout, header, order);
   if (kind.msgDesc) {
     ByteView md = header.sub(kXqhMsgDescOffset, kMqmdV1Length);
-    r.write(format("MsgDesc  type(%s)\n", putApplTypeName(md.i32le(md::PutApplType.offset))));
-    printRecord(r, kMqmdV1, md);
+    r.write(format("MsgDesc  type(%s)\n", putApplTypeName(md.i32(md::PutApplType.offset, order))));
+    printRecord(r, kMqmdV1, md, order);
   }
   r.write("\n");
 }
 
-bool isDeadLetterHeader(const EnvelopeKind& kind) { return &kind == &kDeadLetter; }
-
-std::string deadLetterReasonLine(ByteView dlh) {
-  const std::int32_t reason = dlh.i32le(kReason.offset);
+std::string deadLetterReasonLine(ByteView dlh, ByteOrder order) {
+  const std::int32_t reason = dlh.i32(kReason.offset, order);
   return format("Dead-letter reason %d %s: destination queue %s at queue manager %s\n", reason,
                 reasonOrFeedbackName(reason), trimmedName(dlh.sub(kDestQName.offset, kDestQName.width)).c_str(),
                 trimmedName(dlh.sub(kDestQMgrName.offset, kDestQMgrName.width)).c_str());

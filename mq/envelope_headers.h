@@ -11,7 +11,7 @@
 // are the tables below; the MQXQH's MsgDesc is a version-1 MQMD (324 bytes)
 // at offset 104. Integers are 32-bit in the byte order of the machine that
 // wrote the header: the Version word tells which, since it reads right in
-// only one of the two orders.
+// only one of the two orders, and every integer is read in that order.
 //
 // With -d the detailed report prints each header in the MQMD dump's layout:
 // a heading line, one line per field and an empty line. Every report, in
@@ -30,6 +30,7 @@
 #include "base/byte_view.h"
 #include "base/record_layout.h"
 #include "base/report.h"
+#include "mq/mq_headers.h"
 #include "mq/mqmd.h"
 
 namespace cap {
@@ -105,22 +106,20 @@ struct EnvelopeKind {
 const EnvelopeKind* envelopeAt(ByteView bytes);
 
 // Checks the header of kind `kind` at the front of `header` (which runs to
-// the end of the message) and puts its integers, those of an MQXQH's
-// MsgDesc included, into this machine's byte order. Returns the header's
-// length, or 0 when it cannot be right: a Version that reads right in
-// neither byte order, a header that the message cuts short, or a
-// StrucLength shorter than the header's fields or longer than the message.
-// Nothing is changed then.
-std::size_t repairEnvelope(MutableBytes header, const EnvelopeKind& kind);
+// the end of the message): its length and the byte order of its integers,
+// those of an MQXQH's MsgDesc included. Length 0 when it cannot be right: a
+// Version that reads right in neither byte order, a header that the
+// message cuts short, or a StrucLength shorter than the header's fields or
+// longer than the message.
+HeaderShape checkEnvelope(ByteView header, const EnvelopeKind& kind);
 
-// The -d dump of a repaired header: its heading, its field lines, for an
-// MQXQH the version-1 fields of its MsgDesc, and an empty line.
-void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header);
+// The -d dump of a header: its heading, its field lines, for an MQXQH the
+// version-1 fields of its MsgDesc, and an empty line; integers read in
+// `order`.
+void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header, ByteOrder order);
 
-// Whether `kind` is the dead-letter header.
-bool isDeadLetterHeader(const EnvelopeKind& kind);
-
-// The line that says why a dead letter is there, for a repaired MQDLH.
-std::string deadLetterReasonLine(ByteView dlh);
+// The line that says why a dead letter is there, for an MQDLH whose
+// integers are in `order`.
+std::string deadLetterReasonLine(ByteView dlh, ByteOrder order);
 
 }  // namespace cap

@@ -22,7 +22,6 @@ constexpr CodeName kApplTypeNames[] = {
 };
 constexpr std::int32_t kJavaApplType = 15;
 constexpr std::int32_t kFirstUserApplType = 65536;
-constexpr std::size_t kPreviewLength = 50;
 
 }  // namespace
 

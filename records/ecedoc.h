@@ -37,21 +37,9 @@ void formatECEDOC(const Report& r, ByteView body);
 // without the entry's closing line breaks.
 void summarizeECEDOC(const Report& r, ByteView body);
 
-// The record printers: a heading line, then one field line per field of the
-// layout, then the report stream is flushed. `record` starts at the first
-// byte after the record's tag; fields past its end show no value.
-void printPROLOG(const Report& r, ByteView record);
-void printHDR010PQ(const Report& r, ByteView record);
-void printHDR010OS(const Report& r, ByteView record);
-void printHDR010PP(const Report& r, ByteView record);
-void printHDR010NC(const Report& r, ByteView record);
-void printHDR010ON(const Report& r, ByteView record);
-void printHDR020ON(const Report& r, ByteView record);
-void printHDR030ON(const Report& r, ByteView record);
-void printHDR040ON(const Report& r, ByteView record);
-void printITM010ON(const Report& r, ByteView record);
-void printITM010OS(const Report& r, ByteView record);
-// A user field: its value is as wide as FieldLength says.
+// The user field record: a heading line, its two fields, then the value as
+// wide as FieldLength says; then the report stream is flushed. `record`
+// starts at the first byte after the tag; fields past its end show no value.
 void printDATUSR(const Report& r, ByteView record);
 
 namespace ecedoc {
