@@ -8,9 +8,11 @@
 // the message were followed by zero bytes; text reads stop at the end or at
 // a zero byte.
 //
-// MutableBytes is the same window with the two writes the dispatchers make
-// in place: reversing a 32-bit word (byte-order repair) and clearing a
-// nibble (the point-of-sale record buffer).
+// MutableBytes is the same window over bytes a program holds as its own (a
+// file it read, the point-of-sale record buffer), with the one write the
+// point-of-sale decoder makes in its own copy of a record. Reports never
+// write to a message: a header's byte order is a parameter of the reads
+// (u32(off, order)), so the bytes stay as they arrived.
 //
 // Raw pointer arithmetic, memcpy and casts of message bytes live in this
 // header only. Bounds tests are written as `off <= n && len <= n - off`,
@@ -24,6 +26,10 @@
 #include <string_view>
 
 namespace cap {
+
+// The byte order of the 32-bit integers of a record: MQ headers are written
+// in the order of the machine that wrote them, and their readers say which.
+enum class ByteOrder : std::uint8_t { Little, Big };
 
 class ByteView {
  public:
@@ -77,6 +83,10 @@ class ByteView {
     return v;
   }
   std::int32_t i32be(std::size_t off) const { return static_cast<std::int32_t>(u32be(off)); }
+  std::uint32_t u32(std::size_t off, ByteOrder order) const {
+    return order == ByteOrder::Big ? u32be(off) : u32le(off);
+  }
+  std::int32_t i32(std::size_t off, ByteOrder order) const { return static_cast<std::int32_t>(u32(off, order)); }
   std::uint64_t u64le(std::size_t off) const {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | at(off + static_cast<std::size_t>(i));
@@ -133,6 +143,8 @@ class MutableBytes {
   MutableBytes(std::uint8_t* data, std::size_t size) : p_(data), n_(data ? size : 0) {}
 
   ByteView view() const { return ByteView(p_, n_); }
+  // Whatever only reads takes the bytes as a ByteView.
+  operator ByteView() const { return view(); }  // NOLINT(google-explicit-constructor)
   std::size_t size() const { return n_; }
   MutableBytes sub(std::size_t off, std::size_t len = ByteView::npos) const {
     if (off > n_) return MutableBytes(p_ + n_, 0);
@@ -140,18 +152,6 @@ class MutableBytes {
     return MutableBytes(p_ + off, len < left ? len : left);
   }
 
-  // Reverses the four bytes at `off` in place; does nothing unless all four
-  // lie inside the view. Returns whether it reversed them.
-  bool reverse32(std::size_t off) {
-    if (!view().has(off, 4)) return false;
-    std::uint8_t* w = p_ + off;
-    std::uint8_t a = w[0], b = w[1];
-    w[0] = w[3];
-    w[1] = w[2];
-    w[2] = b;
-    w[3] = a;
-    return true;
-  }
   void set(std::size_t off, std::uint8_t value) {
     if (off < n_) p_[off] = value;
   }

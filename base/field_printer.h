@@ -41,5 +41,8 @@ std::string copyTrimmed(ByteView field, int width);
 // do not know (an unknown message type or tag, the MQMD dump's body
 // preview).
 std::string previewText(ByteView bytes, std::size_t limit);
+// What the reports show of a body they preview: the MQMD dump's header
+// line and the line of a body of no known kind.
+inline constexpr std::size_t kPreviewLength = 50;
 
 }  // namespace cap

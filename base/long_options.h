@@ -72,6 +72,9 @@ std::string longOptionHelp(std::span<const LongOption> table);
 
 // A command line that is refused: the line for standard output ("Unknown
 // option -z\n") and a hint for standard error ("" for none).
+// The exit status of a command line a program refuses.
+inline constexpr int kExitUsage = 99;
+
 struct Refusal {
   std::string line;
   std::string hint;

@@ -69,10 +69,6 @@ std::string format(const char* fmt, ...) {
 
 void Report::printf(const char* fmt, ...) const { CAP_FORMAT_TO(*out_); }
 void Report::consolef(const char* fmt, ...) const { CAP_FORMAT_TO(*con_); }
-void Report::errorf(const char* fmt, ...) const {
-  CAP_FORMAT_TO(*err_);
-  err_->flush();
-}
 
 #undef CAP_FORMAT_TO
 

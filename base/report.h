@@ -98,11 +98,10 @@ class Report {
   Sink& error() const { return *err_; }
   void setOut(Sink& out) { out_ = &out; }
 
-  // printf-style writes to the report stream, standard output and standard
-  // error. Each is one formatted write, as the reports expect.
+  // printf-style writes to the report stream and standard output. Each is
+  // one formatted write, as the reports expect.
   void printf(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
   void consolef(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
-  void errorf(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
   void write(std::string_view bytes) const { out_->write(bytes); }
 
   // "Detailed Report" (-d): blank field lines and the MQ header dumps.

@@ -24,7 +24,6 @@
 namespace cap {
 namespace {
 
-constexpr int kExitUsage = 99;
 // A run ended by signal N ends with 128 + N, as a shell reports it.
 constexpr int kExitSignalBase = 128;
 
@@ -59,14 +58,14 @@ constexpr MQLONG kOpenOptions = MQOO_OUTPUT | MQOO_FAIL_IF_QUIESCING;  // 8208
 
 // The fields of the descriptor that a put takes from its caller, and the
 // context groups that only set-all-context keeps.
-constexpr const MdField* kCarriedFields[] = {
+constexpr const FieldRow* kCarriedFields[] = {
     &mdField("Report"),      &mdField("MsgType"),        &mdField("Expiry"),       &mdField("Feedback"),
     &mdField("Encoding"),    &mdField("CodedCharSetId"), &mdField("Format"),       &mdField("Priority"),
     &mdField("Persistence"), &mdField("MsgId"),          &mdField("CorrelId"),     &mdField("ReplyToQ"),
     &mdField("ReplyToQMgr"), &mdField("GroupId"),        &mdField("MsgSeqNumber"), &mdField("Offset"),
     &mdField("MsgFlags"),    &mdField("OriginalLength"),
 };
-constexpr const MdField* kContextFields[] = {
+constexpr const FieldRow* kContextFields[] = {
     // identity context
     &mdField("UserIdentifier"),
     &mdField("AccountingToken"),
@@ -79,7 +78,7 @@ constexpr const MdField* kContextFields[] = {
     &mdField("ApplOriginData"),
 };
 
-void copyField(Mqmd& to, const Mqmd& from, const MdField& f) {
+void copyField(Mqmd& to, const Mqmd& from, const FieldRow& f) {
   for (std::uint32_t i = 0; i < f.width; ++i) to[f.offset + i] = from[f.offset + i];
 }
 
@@ -377,9 +376,9 @@ MessageToPut messageFromCapture(MutableBytes file, bool allContext) {
   MessageToPut m;
   m.md = defaultDescriptor();
   mdSetInt(m.md, md::Version, MQMD_VERSION_2);
-  for (const MdField* f : kCarriedFields) copyField(m.md, parts.md, *f);
+  for (const FieldRow* f : kCarriedFields) copyField(m.md, parts.md, *f);
   if (allContext)
-    for (const MdField* f : kContextFields) copyField(m.md, parts.md, *f);
+    for (const FieldRow* f : kContextFields) copyField(m.md, parts.md, *f);
   m.body = parts.body.view();
   if (parts.hasDescriptor) m.putTime = putTimeHundredths(parts.md);
   return m;

@@ -193,7 +193,7 @@ std::vector<std::uint8_t> fileOf(const Mqmd* md, const std::string& body) {
   return f;
 }
 
-bool sameField(const Mqmd& a, const Mqmd& b, const MdField& f) {
+bool sameField(const Mqmd& a, const Mqmd& b, const FieldRow& f) {
   return mdBytes(a, f).chars() == mdBytes(b, f).chars();
 }
 
@@ -203,8 +203,8 @@ const char* const kCarried[] = {"Report",      "MsgType",  "Expiry",       "Feed
 const char* const kContext[] = {"UserIdentifier", "AccountingToken", "ApplIdentityData", "PutApplType",
                                 "PutApplName",    "PutDate",         "PutTime",          "ApplOriginData"};
 
-const MdField& fieldNamed(const std::string& name) {
-  for (const MdField& f : kMqmdFields)
+const FieldRow& fieldNamed(const std::string& name) {
+  for (const FieldRow& f : kMqmdFields)
     if (name == f.name) return f;
   ADD_FAILURE() << "no field " << name;
   return kMqmdFields[0];

@@ -65,8 +65,8 @@ Stored stored(const fs::path& p) {
   return Stored{parts.md, std::string(parts.body.view().chars())};
 }
 
-const MdField& field(const std::string& name) {
-  for (const MdField& f : kMqmdFields)
+const FieldRow& field(const std::string& name) {
+  for (const FieldRow& f : kMqmdFields)
     if (name == f.name) return f;
   ADD_FAILURE() << "no field " << name;
   return kMqmdFields[0];

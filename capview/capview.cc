@@ -23,7 +23,6 @@
 namespace cap {
 namespace {
 
-constexpr int kExitUsage = 99;
 constexpr int kExitOutputFile = 1;
 
 constexpr const char* kBanner = "Capview Jul  2 2001\n";

@@ -1,6 +1,6 @@
 // The detailed report of one message: the MQMD dump, the MQ headers peeled
-// off the front (MQDLH, MQXQH and MQMDE, then MQRFH and MQIIH, their
-// integers put into this machine's byte order first; dispatch/message_kinds.h),
+// off the front (MQDLH, MQXQH and MQMDE, then MQRFH and MQIIH, each read in
+// the byte order it was written in; dispatch/message_kinds.h),
 // then the body handed to the formatter of its kind; behind it, when asked
 // for, the body as text and as a hex dump.
 #pragma once
@@ -19,7 +19,7 @@ class DefinitionStore;
 // body behind its MQ headers as text, written as it stands and ended by a
 // line end when it does not end in one; then the whole body (MQ headers
 // included, the descriptor not) as a hex dump (base/hex_dump.h). Both show
-// the bytes as they arrived, before any repair.
+// the bytes as they arrived, as the report leaves them.
 struct BodyDisplay {
   bool text = false;  // --body
   bool hex = false;   // --hex
@@ -31,10 +31,7 @@ struct BodyDisplay {
 };
 
 // Writes the detailed report of one message. `md` may be null (a message
-// taken without its descriptor). The header length words in `body` are
-// repaired in place; with `show` asking for either display, the report
-// works on a copy.
-void printMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, MutableBytes body,
-                  BodyDisplay show = {});
+// taken without its descriptor).
+void printMessage(const Report& r, DefinitionStore& definitions, const Mqmd* md, ByteView body, BodyDisplay show = {});
 
 }  // namespace cap

@@ -16,15 +16,14 @@ using testing::CapturedReport;
 using testing::le32;
 using testing::spaces;
 
-// Runs the detailed dispatcher over `body` (changed in place) and returns
-// the report.
-std::string dispatch(std::string& body, bool detailed = false) {
+// Runs the detailed dispatcher over a copy of `body` exactly as long as it
+// and returns the report.
+std::string dispatch(const std::string& body, bool detailed = false) {
   CapturedReport c;
   c.report.detailed = detailed;
   DefinitionStore definitions("/nonexistent/");
-  std::vector<std::uint8_t> buffer(body.begin(), body.end());
-  printMessage(c.report, definitions, nullptr, MutableBytes(buffer.data(), buffer.size()));
-  body.assign(buffer.begin(), buffer.end());
+  const std::vector<std::uint8_t> buffer(body.begin(), body.end());
+  printMessage(c.report, definitions, nullptr, ByteView(buffer.data(), buffer.size()));
   return c.out.text;
 }
 
@@ -79,44 +78,33 @@ std::string rfh2(bool bigEndian, const std::vector<std::string>& items, const st
   return h + data + rest;
 }
 
-TEST(Dispatch, BigEndianRfhLengthWordsAreRepairedInPlace) {
-  std::string body = rfh2(true, {"<a>x</a>", "<mcd></mcd>" + spaces(1)}, "<doc/>");
-  std::string out = dispatch(body);
-  // Version, StrucLength and each NameValueLength now read little-endian;
-  // Encoding and CodedCharSetId stay as they were written.
-  std::string expected = "RFH " + le32(2) + le32(36 + 12 + 16) + be32(273) + be32(1208) + "MQSTR   " + be32(0) +
-                         be32(1208) + le32(8) + "<a>x</a>" + le32(12) + "<mcd></mcd> " + "<doc/>";
-  EXPECT_EQ(body, expected);
-  // The body behind the header is dispatched.
-  EXPECT_EQ(out.rfind("XML Message\n", 0), 0u);
+TEST(Dispatch, AnRfhOfEitherByteOrderIsPeeledAndTheBodyBehindItDispatched) {
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    const std::string body = rfh2(bigEndian, {"<a>x</a>", "<mcd></mcd>" + spaces(1)}, "<doc/>");
+    EXPECT_EQ(dispatch(body).rfind("XML Message\n", 0), 0u);
+    // With -d the items are found by their lengths, read in the header's
+    // order.
+    const std::string out = dispatch(body, true);
+    EXPECT_NE(out.find("<mcd></mcd>"), std::string::npos);
+    EXPECT_NE(out.find("XML Message\n  <doc/>\n"), std::string::npos);
+  }
 }
 
-TEST(Dispatch, LittleEndianRfhIsLeftAsItIs) {
-  std::string body = rfh2(false, {"<a>x</a>"}, "<doc/>");
-  std::string before = body;
-  std::string out = dispatch(body);
-  EXPECT_EQ(body, before);
-  EXPECT_EQ(out.rfind("XML Message\n", 0), 0u);
-}
-
-TEST(Dispatch, IihLengthWordsAreReversedUnlessVersionReadsTwo) {
+TEST(Dispatch, AnIihReadsItsLengthWordsBigEndianUnlessVersionReadsTwo) {
   std::string tail(84 - 12, ' ');
   std::string big = "IIH " + be32(2) + be32(84) + tail + "record";
   std::string little = "IIH " + le32(2) + le32(84) + tail + "record";
-  dispatch(big);
-  std::string before = little;
-  dispatch(little);
-  EXPECT_EQ(big.substr(4, 8), le32(2) + le32(84));
-  EXPECT_EQ(little, before);
+  const std::string out = dispatch(big, true);
+  EXPECT_EQ(out, dispatch(little, true));
+  EXPECT_NE(out.find("IMS_CONFIRM"), std::string::npos);
 }
 
 TEST(Dispatch, VersionOneIihInThisMachinesOrderIsTakenAsItLies) {
   // Reversing would make its StrucLength 84 << 24: impossible.
   std::string tail(84 - 12, ' ');
   std::string body = "IIH " + le32(1) + le32(84) + tail + "record";
-  std::string before = body;
   std::string out = dispatch(body);
-  EXPECT_EQ(body, before);
   EXPECT_EQ(out.find("Unknown Message Type"), std::string::npos);
 }
 
@@ -141,24 +129,23 @@ TEST(Dispatch, HeaderLengthsThatCannotBeRightEndInTheUnknownLine) {
     for (char& ch : shown)
       if (ch == '\0') ch = ' ';
     EXPECT_EQ(out, "Unknown Message Type:  '" + shown + "'\n") << k.what;
-    EXPECT_EQ(body, k.body) << k.what << ": bytes changed";
   }
 }
 
-TEST(Dispatch, BigEndianRfhItemsPastTheHeaderStopTheRepair) {
-  // The second item claims more bytes than the header holds: its length
-  // word is put into machine order, nothing behind it is touched.
+TEST(Dispatch, ABigEndianRfhItemThatClaimsMoreThanTheMessageEndsTheItems) {
+  // The second item claims more bytes than the message holds: it shows its
+  // length, read big-endian, and the bytes there are.
   std::string body = rfh2(true, {"<a/>"}, "");
   std::string extra = be32(400) + "zz";
   body += extra;
   // Make StrucLength cover the extra bytes.
   std::string len = be32(static_cast<std::uint32_t>(body.size()));
   body.replace(8, 4, len);
-  std::string original = body;
-  dispatch(body);
-  EXPECT_EQ(body.substr(36, 8), le32(4) + "<a/>");
-  EXPECT_EQ(body.substr(44, 4), le32(400));
-  EXPECT_EQ(body.substr(48), "zz");
+  const std::string out = dispatch(body, true);
+  EXPECT_NE(out.find(testing::fieldLine("NameValueLength", "4", " Length of NameValueData.")), std::string::npos);
+  EXPECT_NE(out.find("  <a/>\n"), std::string::npos);
+  EXPECT_NE(out.find(testing::fieldLine("NameValueLength", "400", " Length of NameValueData.")), std::string::npos);
+  EXPECT_TRUE(out.ends_with("\"zz\"\nUnknown Message Type:  ''\n")) << out;
 }
 
 // The wrapping headers stand in front of the body in any order; each is

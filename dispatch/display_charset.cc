@@ -73,14 +73,12 @@ DataCharset charsetOfDescriptor(const Mqmd* md) {
 
 DataCharset charsetBehind(const PeeledHeader& h, DataCharset before) {
   CharsetFields f = kRfhIihCharset;
-  if (h.type == PeeledHeader::Type::Envelope) {
-    if (isDeadLetterHeader(*h.envelope))
-      f = kDlhCharset;
-    else if (h.envelope->msgDesc)
-      f = kXqhCharset;
-    else
-      f = kMdeCharset;
-  }
+  if (h.kind->strucId == "DLH ")
+    f = kDlhCharset;
+  else if (h.kind->strucId == "XQH ")
+    f = kXqhCharset;
+  else if (h.kind->strucId == "MDE ")
+    f = kMdeCharset;
   const ByteView header = h.bytes.sub(0, h.length);
   if (!header.has(f.ccsid, 4)) return before;
   const std::int32_t ccsid = ccsidAt(header, f.ccsid);

@@ -81,7 +81,7 @@ class Utf8Sink final : public Sink {
 class ShownBody {
  public:
   ShownBody(const Report& r, const PeeledBody& peeled)
-      : start(peeled.start), rest(peeled.rest.view()), report_(&r), restIsStart_(start.size() == rest.size()) {}
+      : start(peeled.start), rest(peeled.rest), report_(&r), peeled_(peeled), restIsStart_(start.size() == rest.size()) {}
   ShownBody(const ShownBody&) = delete;
   ShownBody& operator=(const ShownBody&) = delete;
 
@@ -89,6 +89,13 @@ class ShownBody {
   // is not known or there is no room for the copy.
   void convert(DataCharset charset);
   bool converted() const { return converted_.has_value(); }
+  // The peeled body as the kind tests see it: its start and rest shown.
+  PeeledBody peeled() const {
+    PeeledBody shown = peeled_;
+    shown.start = start;
+    shown.rest = rest;
+    return shown;
+  }
   const Report& report() const { return *report_; }
 
   ByteView start;  // the body's start, for the tests made there
@@ -96,6 +103,7 @@ class ShownBody {
 
  private:
   const Report* report_;
+  PeeledBody peeled_;
   bool restIsStart_;
   std::optional<DisplayBody> converted_;
   std::optional<Utf8Sink> sink_;

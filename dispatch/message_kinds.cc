@@ -1,4 +1,4 @@
-// The header peel, the message-kind table of both reports, and what each
+// The registry of headers and message kinds, the header peel, and what each
 // report shows of a body of no known kind.
 #include "dispatch/message_kinds.h"
 
@@ -7,10 +7,13 @@
 #include "base/field_printer.h"
 #include "idoc/idoc_engine.h"
 #include "idoc/idoc_summary.h"
+#include "mq/envelope_headers.h"
+#include "mq/iih.h"
 #include "mq/mq_headers.h"
 #include "mq/rfh_xml.h"
 #include "mq/testabr.h"
 #include "records/ecedoc.h"
+#include "records/ims_records.h"
 #include "records/pos_log.h"
 #include "records/xml_order.h"
 
@@ -19,8 +22,38 @@ namespace {
 
 // A CICS bridge header is 180 bytes; the text behind it is the body.
 constexpr std::size_t kCihLength = 180;
-// What a body of no known kind shows of itself.
-constexpr std::size_t kUnknownPreview = 50;
+
+// ---- Headers
+
+HeaderShape checkWrapping(ByteView header) {
+  const EnvelopeKind* kind = envelopeAt(header);
+  return kind ? checkEnvelope(header, *kind) : HeaderShape{};
+}
+void printWrapping(const Report& r, const PeeledHeader& h) {
+  if (r.detailed) printEnvelope(r, *envelopeAt(h.bytes), h.bytes.sub(0, h.length), h.order);
+}
+void writeDeadLetterLine(const Report& r, const PeeledHeader& h) { r.write(deadLetterReasonLine(h.bytes, h.order)); }
+void printDeadLetter(const Report& r, const PeeledHeader& h) {
+  printWrapping(r, h);
+  writeDeadLetterLine(r, h);
+}
+void printRfhHeader(const Report& r, const PeeledHeader& h) { printRFH(r, h.bytes, h.order); }
+void printIihHeader(const Report& r, const PeeledHeader& h) { printIIH(r, h.bytes.sub(0, h.length), h.order); }
+
+using Place = HeaderKind::Place;
+
+// clang-format off
+constexpr HeaderKind kHeaders[] = {
+    // StrucId  detailed             summary          check          detailed report   summary              IMS record
+    {"DLH ",    Place::Wrapping,     Place::Wrapping, checkWrapping, printDeadLetter,  writeDeadLetterLine, false},
+    {"XQH ",    Place::Wrapping,     Place::Wrapping, checkWrapping, printWrapping,    nullptr,             false},
+    {"MDE ",    Place::Wrapping,     Place::Wrapping, checkWrapping, printWrapping,    nullptr,             false},
+    {"RFH ",    Place::Start,        Place::Start,    checkRfh,      printRfhHeader,   nullptr,             false},
+    {"IIH ",    Place::BehindStart,  Place::Start,    checkIih,      printIihHeader,   nullptr,             true},
+};
+// clang-format on
+
+// ---- Kinds
 
 bool isEcedoc(ByteView v) { return v.startsWith("<ECEDOC>"); }
 bool isCics(ByteView v) { return v.startsWith("CIH "); }
@@ -43,6 +76,13 @@ void formatXml(const Report& r, DefinitionStore&, ByteView rest) {
 void formatIdoc(const Report& r, DefinitionStore& definitions, ByteView rest) { parseMessage(r, definitions, rest); }
 void formatPosLog(const Report& r, DefinitionStore&, ByteView rest) { formatPOSLog(r, rest); }
 void formatTestabr(const Report& r, DefinitionStore&, ByteView rest) { printTESTABR(r, rest); }
+// Behind an MQIIH there is always an inventory record.
+void formatIms(const Report& r, DefinitionStore&, ByteView rest) {
+  if (rest.size() <= ims::kConfirmLength)
+    printConfirm(r, rest);
+  else
+    printUpdateDelivery(r, rest);
+}
 
 // The summary items of each kind.
 void summarizeCics(const Report& r, ByteView rest) {
@@ -58,6 +98,7 @@ constexpr MessageKind::Test kNever{At::Never, nullptr};
 constexpr MessageKind kKinds[] = {
     // clang-format off
     // name       detailed report                 summary                              format         summarize
+    {"IMS",       {At::ImsRecord, nullptr},       kNever,                              formatIms,     nullptr},
     {"ECEDOC",    {At::Rest, isEcedoc},           {At::Rest, isEcedoc},                formatEcedoc,  summarizeECEDOC},
     {"CICS",      {At::Rest, isCics},             {At::Start, isCics},                 formatCics,    summarizeCics},
     {"XML",       {At::Rest, isXml},              {At::Start, isXmlDeclaration},       formatXml,     summarizeXMLOrder},
@@ -70,49 +111,69 @@ constexpr MessageKind kKinds[] = {
 
 }  // namespace
 
-PeeledBody peelHeaders(MutableBytes body, ReportMode mode, const std::function<void(const PeeledHeader&)>& onHeader) {
+PeeledBody peelHeaders(ByteView body, ReportMode mode, const std::function<void(const PeeledHeader&)>& onHeader) {
   PeeledBody p;
-  MutableBytes rest = body;
-  // Takes one header off the front: its length once repaired, 0 when that
-  // length cannot be right (the peel ends there).
-  auto take = [&](PeeledHeader::Type type, const EnvelopeKind* kind, std::size_t len) {
-    if (len == 0) {
+  ByteView rest = body;
+  auto placeOf = [&](const HeaderKind& kind) { return mode == ReportMode::Detailed ? kind.detailed : kind.summary; };
+  // Takes the header of `kind` off the front; false when its length cannot
+  // be right (the peel ends there).
+  auto take = [&](const HeaderKind& kind) {
+    const HeaderShape shape = kind.check(rest);
+    if (shape.length == 0) {
       p.broken = true;
       return false;
     }
-    onHeader({type, kind, rest.view(), len});
-    rest = rest.sub(len);
+    onHeader({&kind, rest, shape.length, shape.order});
+    rest = rest.sub(shape.length);
+    if (kind.imsRecordBehind) p.imsRecord = true;
     return true;
   };
-  p.start = rest.view();
-  while (const EnvelopeKind* kind = envelopeAt(rest.view())) {
-    if (!take(PeeledHeader::Type::Envelope, kind, repairEnvelope(rest, *kind))) break;
-    p.start = rest.view();
+  auto wrappingAt = [&]() -> const HeaderKind* {
+    for (const HeaderKind& kind : kHeaders)
+      if (placeOf(kind) == Place::Wrapping && rest.startsWith(kind.strucId)) return &kind;
+    return nullptr;
+  };
+  while (const HeaderKind* kind = wrappingAt())
+    if (!take(*kind)) break;
+  p.start = body.from(body.size() - rest.size());
+  // Then each other header once, in the registry's order.
+  for (const HeaderKind& kind : kHeaders) {
+    const Place place = placeOf(kind);
+    if (p.broken || place == Place::Wrapping) continue;
+    if (place == Place::Start && rest.size() != p.start.size()) continue;  // something was peeled at the start
+    if (rest.startsWith(kind.strucId)) take(kind);
   }
-  bool rfh = false;
-  if (!p.broken && rest.view().startsWith("RFH ")) rfh = take(PeeledHeader::Type::RFH, nullptr, repairRfh(rest));
-  // The summary knows an MQIIH only at the body's start.
-  if (!p.broken && rest.view().startsWith("IIH ") && (mode == ReportMode::Detailed || !rfh))
-    p.iih = take(PeeledHeader::Type::IIH, nullptr, repairIih(rest));
   p.rest = rest;
   return p;
 }
 
-const MessageKind* messageKind(ReportMode mode, ByteView start, ByteView rest) {
+const MessageKind* messageKind(ReportMode mode, const PeeledBody& peeled) {
+  if (peeled.broken) return nullptr;
   for (const MessageKind& kind : kKinds) {
     const MessageKind::Test& test = mode == ReportMode::Detailed ? kind.detailed : kind.summary;
-    if (test.at == At::Never) continue;
-    if (test.matches(test.at == At::Start ? start : rest)) return &kind;
+    switch (test.at) {
+      case At::Never:
+        break;
+      case At::ImsRecord:
+        if (peeled.imsRecord) return &kind;
+        break;
+      case At::Start:
+        if (test.matches(peeled.start)) return &kind;
+        break;
+      case At::Rest:
+        if (test.matches(peeled.rest)) return &kind;
+        break;
+    }
   }
   return nullptr;
 }
 
 void printUnknownType(const Report& r, ByteView rest) {
-  r.write("Unknown Message Type:  '" + previewText(rest, kUnknownPreview) + "'\n");
+  r.write("Unknown Message Type:  '" + previewText(rest, kPreviewLength) + "'\n");
 }
 
 void summarizeUnknownType(const Report& r, ByteView rest) {
-  r.write("Unknown Message Type:\n" + previewText(rest, kUnknownPreview) + "\n");
+  r.write("Unknown Message Type:\n" + previewText(rest, kPreviewLength) + "\n");
 }
 
 }  // namespace cap

@@ -1,7 +1,7 @@
 // The summary dispatcher: the time stamp, the MQ headers peeled off the
-// front without a word (but for a dead letter's reason), and the items of
-// the summariser that the message-kind table chooses
-// (dispatch/message_kinds.h).
+// front without a word (but for what the registry shows of them in a
+// summary: a dead letter's reason), and the items of the summariser that
+// the message-kind table chooses (dispatch/message_kinds.h).
 #include "dispatch/summary.h"
 
 #include <cstddef>
@@ -10,7 +10,6 @@
 
 #include "dispatch/display_charset.h"
 #include "dispatch/message_kinds.h"
-#include "mq/envelope_headers.h"
 
 namespace cap {
 namespace {
@@ -23,7 +22,7 @@ void writeStamp(const Report& r, const LocalTime& t) {
 
 }  // namespace
 
-void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock clock,
+void summarizeMessage(const Report& r, const Mqmd& md, ByteView body, Clock clock,
                       std::optional<std::int32_t> convert) {
   const LocalTime now = clock();
   writeStamp(r, now);
@@ -31,8 +30,7 @@ void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock 
   // Nothing of the headers is shown but why a dead letter is there, right
   // behind the time stamp.
   PeeledBody peeled = peelHeaders(body, ReportMode::Summary, [&](const PeeledHeader& h) {
-    if (h.type == PeeledHeader::Type::Envelope && isDeadLetterHeader(*h.envelope))
-      r.write(deadLetterReasonLine(h.bytes));
+    if (h.kind->summarize) h.kind->summarize(r, h);
     charset = charsetBehind(h, charset);
   });
   ShownBody b(r, peeled);
@@ -40,8 +38,7 @@ void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock 
     if (*convert != 0) charset.ccsid = *convert;
     b.convert(charset);
   }
-  const MessageKind* kind = peeled.broken ? nullptr : messageKind(ReportMode::Summary, b.start, b.rest);
-  if (kind)
+  if (const MessageKind* kind = messageKind(ReportMode::Summary, b.peeled()))
     kind->summarize(b.report(), b.rest);
   else
     summarizeUnknownType(b.report(), b.rest);

@@ -28,11 +28,11 @@
 namespace cap {
 
 // Writes the entry of one message: the time that `clock` gives at the start
-// as "DD HH:MM:SS ", the items, and "\n\n". It may repair header words of
-// the body in place. The descriptor is not shown; with `convert` (--convert,
-// dispatch/display_charset.h) its CodedCharSetId counts when no header names
-// the body's character set, and a CCSID other than 0 in it is the one given.
-void summarizeMessage(const Report& r, const Mqmd& md, MutableBytes body, Clock clock,
+// as "DD HH:MM:SS ", the items, and "\n\n". The descriptor is not shown;
+// with `convert` (--convert, dispatch/display_charset.h) its CodedCharSetId
+// counts when no header names the body's character set, and a CCSID other
+// than 0 in it is the one given.
+void summarizeMessage(const Report& r, const Mqmd& md, ByteView body, Clock clock,
                       std::optional<std::int32_t> convert = std::nullopt);
 
 }  // namespace cap

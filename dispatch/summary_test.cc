@@ -21,7 +21,7 @@ const std::string kStamp = "07 09:05:03 ";
 
 LocalTime lastSecondOfDecember() { return LocalTime{31, 23, 59, 59}; }
 
-// The entry of `body` (repaired in place, as the capture buffer would be).
+// The entry of `body`.
 std::string entry(std::string& body, Clock clock = seventhAtNine) {
   CapturedReport c;
   Mqmd md = defaultDescriptor();
@@ -123,8 +123,8 @@ TEST(Summary, AnRfhIsPeeledWithoutPrintingIt) {
     // The IDoc behind it is found...
     std::string body = rfh2(bigEndian) + idoc();
     EXPECT_EQ(entry(body), kStamp + kIdocItems + "\n\n");
-    // ... and the header's length words are left in this machine's order.
-    EXPECT_EQ(body.substr(0, 12), "RFH " + le32(2) + le32(36));
+    // ... and the message is left as it arrived.
+    EXPECT_EQ(body, rfh2(bigEndian) + idoc());
     // XML and the CICS bridge are looked for at the body's start only: behind
     // the header they are of no known kind, shown from behind the header.
     EXPECT_EQ(entryOf(rfh2(bigEndian) + kXml), unknown(kXml.substr(0, 50)));
@@ -142,7 +142,7 @@ TEST(Summary, AnIihIsPeeledOnlyAtTheBodysStart) {
     std::string body = iih(bigEndian) + record;
     // The record behind it is tested like any body: its first 50 bytes.
     EXPECT_EQ(entry(body), unknown(record.substr(0, 50)));
-    EXPECT_EQ(body.substr(0, 12), "IIH " + le32(2) + le32(84));
+    EXPECT_EQ(body, iih(bigEndian) + record);
     // An IDoc behind it is an IDoc.
     EXPECT_EQ(entryOf(iih(bigEndian) + idoc()), kStamp + kIdocItems + "\n\n");
   }

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool isContext(const cap::MdField& f) {
+bool isContext(const cap::FieldRow& f) {
   const std::uint32_t from = cap::mdField("UserIdentifier").offset;
   const std::uint32_t to = cap::mdField("ApplOriginData").offset + cap::mdField("ApplOriginData").width;
   return f.offset >= from && f.offset < to;
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (cap::mdInt(m.md, cap::md::Version) != 2) std::abort();
   if (cap::mdInt(m.md, cap::mdField("BackoutCount")) != 0) std::abort();
   const cap::Mqmd defaults = cap::defaultDescriptor();
-  for (const cap::MdField& f : cap::kMqmdFields) {
+  for (const cap::FieldRow& f : cap::kMqmdFields) {
     if (f.offset < 8 || &f == &cap::mdField("BackoutCount")) continue;
     const bool fromFile = described && (!isContext(f) || allContext);
     const std::uint8_t* expected = fromFile ? file.data() + f.offset : defaults.data() + f.offset;

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   cap::fuzz::runTwice(size, bound, detailed, [&](const cap::Report& report) {
     cap::DefinitionStore definitions(programDirectory, std::chrono::milliseconds(0));
-    // The dispatcher repairs header words in place: give it its own copy,
-    // exactly as long as the file, so any read past the end is caught.
+    // A copy exactly as long as the file, so any read past the end is
+    // caught.
     std::vector<std::uint8_t> file(data + 1, data + size);
     cap::MutableBytes bytes(file.data(), file.size());
     if (noDescriptor) {

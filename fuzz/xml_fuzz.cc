@@ -2,9 +2,9 @@
 //
 // Input: one selector byte, then the bytes.
 //   bit 0  the MQRFH printer: the bytes are a header that runs to the end of
-//          the message; its length words are checked and put into this
-//          machine's byte order first, exactly as the dispatcher does, and a
-//          header the check refuses is not printed. Otherwise printXML.
+//          the message; its length and byte order are checked first,
+//          exactly as the dispatcher does, and a header the check refuses
+//          is not printed. Otherwise printXML.
 //   bit 1  the detailed option (the MQRFH printer prints only with it)
 //
 // Output bound: 4 KiB + 260 bytes per input byte.
@@ -28,14 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool detailed = (data[0] & 2) != 0;
   const std::uint64_t bound = 4096 + 260 * std::uint64_t{size};
   cap::fuzz::runTwice(size, bound, detailed, [&](const cap::Report& report) {
-    // A copy exactly as long as the text, so any read past it is caught;
-    // the MQRFH check repairs it in place.
-    std::vector<std::uint8_t> bytes(data + 1, data + size);
-    cap::MutableBytes text(bytes.data(), bytes.size());
+    // A copy exactly as long as the text, so any read past it is caught.
+    const std::vector<std::uint8_t> bytes(data + 1, data + size);
+    const cap::ByteView text(bytes.data(), bytes.size());
     if (!rfh) {
-      cap::printXML(report, text.view());
-    } else if (cap::repairRfh(text) != 0) {
-      cap::printRFH(report, text.view());
+      cap::printXML(report, text);
+    } else if (const cap::HeaderShape shape = cap::checkRfh(text); shape.length != 0) {
+      cap::printRFH(report, text, shape.order);
     }
   });
   return 0;

@@ -35,7 +35,6 @@
 namespace cap {
 namespace {
 
-constexpr std::int32_t kSegmentDataLength = 1000;
 constexpr std::size_t kControlNameWidth = 8;  // "EDI_DC40", or "EDI_DC" and two blanks
 constexpr std::size_t kRecordVersionOffset = 6;
 constexpr std::size_t kRecordVersionWidth = 2;
@@ -307,7 +306,7 @@ Occurrence Walker::parseSEGMENT(const NodeDef& segment, const std::string& calle
   }
   // The segment data is 1000 bytes, however many its fields cover.
   ctx_.cursor = start;
-  advance(ctx_, kSegmentDataLength);
+  advance(ctx_, static_cast<std::int32_t>(kSegmentDataLength));
   if (walked < segment.fields.size()) {
     engineLog(ctx_, kLogError, "Missing required field %s\n", segment.fields[walked].name.c_str());
     fail(ctx_, kErrMissingField);

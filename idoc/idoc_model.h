@@ -30,6 +30,9 @@ enum DefinitionFlag : std::int32_t {
 // Names and descriptions keep at most this many characters.
 constexpr std::size_t kDefinitionTextMax = 255;
 
+// The data of every segment is 1000 bytes, however many its fields cover.
+inline constexpr std::size_t kSegmentDataLength = 1000;
+
 struct FieldDef {
   std::string name;
   std::string text;  // printed after the value

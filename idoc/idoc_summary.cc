@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/field_printer.h"
+#include "idoc/idoc_model.h"
 
 namespace cap {
 namespace {
@@ -130,7 +131,6 @@ constexpr ControlRecord kControlRecords[] = {
 };
 // clang-format on
 constexpr std::size_t kPrefixWithoutControlRecord = 10;
-constexpr std::size_t kSegmentDataLength = 1000;
 constexpr std::size_t kSaphLengthOffset = 8;
 constexpr std::string_view kSaphId = "SAPH";
 constexpr std::string_view kMask = "********";

@@ -5,11 +5,10 @@
 
 #include "localqm/failure.h"
 #include "localqm/layout.h"
+#include "localqm/mq_structures.h"
 
 namespace cap::localqm {
 namespace {
-
-constexpr std::size_t kNameLength = 48;  // MQ's object and queue manager names
 
 // A name as the queue manager reads it from its 48-character field: cut
 // there and at a zero byte, without trailing blanks.

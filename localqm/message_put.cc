@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = cap::platform;
 
-void fillText(Mqmd& d, const MdField& f, const std::string& text, char pad) {
+void fillText(Mqmd& d, const FieldRow& f, const std::string& text, char pad) {
   for (std::uint32_t i = 0; i < f.width; ++i)
     d[f.offset + i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : pad);
 }
@@ -107,8 +107,8 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
     }
     fillText(d, mdField("ApplOriginData"), std::string(), ' ');
     // The context the queue manager set is returned in the caller's MQMD.
-    const MdField& first = mdField("UserIdentifier");
-    const MdField& last = mdField("ApplOriginData");
+    const FieldRow& first = mdField("UserIdentifier");
+    const FieldRow& last = mdField("ApplOriginData");
     writeField(mdp, mdIn->length, first.offset, d.data() + first.offset, last.offset + last.width - first.offset);
   }
   // Stored as a non-persistent message (its name marked, so that a

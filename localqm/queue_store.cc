@@ -417,7 +417,7 @@ fs::Status raiseBackoutCount(const fs::Directory& dir, const std::string& name, 
   if (!s.ok()) return s;
   ByteView view(head, n);
   const bool described = view.startsWith("MD") && view.size() == kMqmdLength;
-  const MdField& backout = mdField("BackoutCount");
+  const FieldRow& backout = mdField("BackoutCount");
   if (described && info->links == 1) {
     // Its only name is in the work directory: the count is written in
     // place.

@@ -1,5 +1,5 @@
-// The MQDLH, MQXQH and MQMDE: recognition, the length check and byte-order
-// repair, the -d dump in the MQMD dump's layout, and the dead-letter line.
+// The MQDLH, MQXQH and MQMDE: recognition, the check of length and byte
+// order, the -d dump in the MQMD dump's look, and the dead-letter line.
 #include "mq/envelope_headers.h"
 
 #include "mq/mqmd_dump.h"
@@ -13,31 +13,17 @@ constexpr std::size_t kStrucLengthOffset = 8;  // MQMDE
 
 constexpr EnvelopeKind kEnvelopes[] = {
     // clang-format off
-    // StrucId  heading                             version length       StrucLength fields      MsgDesc
-    {"DLH ",    "MQDLH  dead-letter header",        1,      kDlhLength,  false,      kDlhFields, false},
-    {"XQH ",    "MQXQH  transmission-queue header", 1,      kXqhLength,  false,      kXqhFields, true},
-    {"MDE ",    "MQMDE  descriptor extension",      2,      kMdeLength,  true,       kMdeFields, false},
+    // StrucId  heading                             version length       StrucLength layout                                       MsgDesc
+    {"DLH ",    "MQDLH  dead-letter header",        1,      kDlhLength,  false,      {kDlhFields, kDlhLength, Look::Dump},        false},
+    {"XQH ",    "MQXQH  transmission-queue header", 1,      kXqhLength,  false,      {kXqhFields, kXqhMsgDescOffset, Look::Dump}, true},
+    {"MDE ",    "MQMDE  descriptor extension",      2,      kMdeLength,  true,       {kMdeFields, kMdeLength, Look::Dump},        false},
     // clang-format on
 };
 
-constexpr const EnvelopeKind& kDeadLetter = kEnvelopes[0];
-
 // The fields that the dead-letter line reads.
-consteval const MdField& dlhField(std::string_view name) {
-  for (const MdField& f : kDlhFields)
-    if (name == f.name) return f;
-  throw "no such MQDLH field";  // a compile-time error
-}
-constexpr const MdField& kReason = dlhField("Reason");
-constexpr const MdField& kDestQName = dlhField("DestQName");
-constexpr const MdField& kDestQMgrName = dlhField("DestQMgrName");
-
-// Reverses every integer field of `fields`, found `base` bytes into the
-// header.
-void reverseIntegers(MutableBytes header, std::span<const MdField> fields, std::size_t base) {
-  for (const MdField& f : fields)
-    if (f.kind == MdKind::Int) header.reverse32(base + f.offset);
-}
+constexpr const FieldRow& kReason = rowNamed(kDlhFields, "Reason");
+constexpr const FieldRow& kDestQName = rowNamed(kDlhFields, "DestQName");
+constexpr const FieldRow& kDestQMgrName = rowNamed(kDlhFields, "DestQMgrName");
 
 // A name field as the line shows it: up to its first zero byte, without
 // trailing blanks.
@@ -55,49 +41,40 @@ const EnvelopeKind* envelopeAt(ByteView bytes) {
   return nullptr;
 }
 
-std::size_t repairEnvelope(MutableBytes header, const EnvelopeKind& kind) {
-  ByteView v = header.view();
+HeaderShape checkEnvelope(ByteView v, const EnvelopeKind& kind) {
   // The Version word decides the byte order; one that reads right in
   // neither order leaves the header's length unknown.
-  bool reversed;
+  ByteOrder order;
   if (v.i32le(kVersionOffset) == kind.version)
-    reversed = false;
+    order = ByteOrder::Little;
   else if (v.i32be(kVersionOffset) == kind.version)
-    reversed = true;
+    order = ByteOrder::Big;
   else
-    return 0;
+    return {};
   std::size_t length = kind.length;
   if (kind.strucLength) {
-    std::int32_t stated = reversed ? v.i32be(kStrucLengthOffset) : v.i32le(kStrucLengthOffset);
+    std::int32_t stated = v.i32(kStrucLengthOffset, order);
     // Shorter than its own fields: the body would start inside the header.
-    if (stated < 0 || static_cast<std::size_t>(stated) < kind.length) return 0;
+    if (stated < 0 || static_cast<std::size_t>(stated) < kind.length) return {};
     length = static_cast<std::size_t>(stated);
   }
-  if (length > v.size()) return 0;  // cut short by the end of the message
-  if (reversed) {
-    reverseIntegers(header, kind.fields, 0);
-    if (kind.msgDesc) reverseIntegers(header, kMqmdV1Fields, kXqhMsgDescOffset);
-  }
-  return length;
+  if (length > v.size()) return {};  // cut short by the end of the message
+  return {length, order};
 }
 
-void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header) {
-  std::string out = kind.heading;
-  out += "\n";
-  out += mdFieldLines(kind.fields, header);
+void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header, ByteOrder order) {
+  r.write(std::string(kind.heading) + "\n");
+  printRecord(r, kind.layout, header, order);
   if (kind.msgDesc) {
     ByteView md = header.sub(kXqhMsgDescOffset, kMqmdV1Length);
-    out += format("MsgDesc  type(%s)\n", putApplTypeName(md.i32le(md::PutApplType.offset)));
-    out += mdFieldLines(kMqmdV1Fields, md);
+    r.write(format("MsgDesc  type(%s)\n", putApplTypeName(md.i32(md::PutApplType.offset, order))));
+    printRecord(r, kMqmdV1, md, order);
   }
-  out += "\n";
-  r.write(out);
+  r.write("\n");
 }
 
-bool isDeadLetterHeader(const EnvelopeKind& kind) { return &kind == &kDeadLetter; }
-
-std::string deadLetterReasonLine(ByteView dlh) {
-  const std::int32_t reason = dlh.i32le(kReason.offset);
+std::string deadLetterReasonLine(ByteView dlh, ByteOrder order) {
+  const std::int32_t reason = dlh.i32(kReason.offset, order);
   return format("Dead-letter reason %d %s: destination queue %s at queue manager %s\n", reason,
                 reasonOrFeedbackName(reason), trimmedName(dlh.sub(kDestQName.offset, kDestQName.width)).c_str(),
                 trimmedName(dlh.sub(kDestQMgrName.offset, kDestQMgrName.width)).c_str());

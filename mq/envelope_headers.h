@@ -11,7 +11,7 @@
 // are the tables below; the MQXQH's MsgDesc is a version-1 MQMD (324 bytes)
 // at offset 104. Integers are 32-bit in the byte order of the machine that
 // wrote the header: the Version word tells which, since it reads right in
-// only one of the two orders.
+// only one of the two orders, and every integer is read in that order.
 //
 // With -d the detailed report prints each header in the MQMD dump's layout:
 // a heading line, one line per field and an empty line. Every report, in
@@ -28,7 +28,9 @@
 #include <string_view>
 
 #include "base/byte_view.h"
+#include "base/record_layout.h"
 #include "base/report.h"
+#include "mq/mq_headers.h"
 #include "mq/mqmd.h"
 
 namespace cap {
@@ -37,57 +39,57 @@ inline constexpr std::uint32_t kDlhLength = 172;
 inline constexpr std::uint32_t kXqhLength = 428;
 inline constexpr std::uint32_t kMdeLength = 72;  // version 2, the only one
 
-inline constexpr MdField kDlhFields[] = {
+inline constexpr FieldRow kDlhFields[] = {
     // clang-format off
-    // name               off  wid  kind            dump             hex
-    {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
-    {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Reason",              8,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"DestQName",          12,  48, MdKind::Chars, MdShow::Right,   false},
-    {"DestQMgrName",       60,  48, MdKind::Chars, MdShow::Right,   false},
-    {"Encoding",          108,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"CodedCharSetId",    112,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Format",            116,   8, MdKind::Chars, MdShow::Right,   false},
-    {"PutApplType",       124,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"PutApplName",       128,  28, MdKind::Chars, MdShow::Right,   false},
-    {"PutDate",           156,   8, MdKind::Chars, MdShow::Right,   false},
-    {"PutTime",           164,   8, MdKind::Chars, MdShow::Right,   false},
+    // name               off  wid  kind          suffix
+    {"StrucId",             0,   4, Show::Text,    nullptr},
+    {"Version",             4,   4, Show::Dec32,   nullptr},
+    {"Reason",              8,   4, Show::Dec32,   nullptr},
+    {"DestQName",          12,  48, Show::Text,    nullptr},
+    {"DestQMgrName",       60,  48, Show::Text,    nullptr},
+    {"Encoding",          108,   4, Show::Dec32,   nullptr},
+    {"CodedCharSetId",    112,   4, Show::Dec32,   nullptr},
+    {"Format",            116,   8, Show::Text,    nullptr},
+    {"PutApplType",       124,   4, Show::Dec32,   nullptr},
+    {"PutApplName",       128,  28, Show::Text,    nullptr},
+    {"PutDate",           156,   8, Show::Text,    nullptr},
+    {"PutTime",           164,   8, Show::Text,    nullptr},
     // clang-format on
 };
-static_assert(mdTilesExactly(kDlhFields, kDlhLength), "the MQDLH table must cover 172 bytes");
+static_assert(tilesExactly(kDlhFields, kDlhLength), "the MQDLH table must cover 172 bytes");
 
 // The MQXQH up to its MsgDesc, which follows at offset 104.
-inline constexpr MdField kXqhFields[] = {
+inline constexpr FieldRow kXqhFields[] = {
     // clang-format off
-    // name               off  wid  kind            dump             hex
-    {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
-    {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"RemoteQName",         8,  48, MdKind::Chars, MdShow::Right,   false},
-    {"RemoteQMgrName",     56,  48, MdKind::Chars, MdShow::Right,   false},
+    // name               off  wid  kind          suffix
+    {"StrucId",             0,   4, Show::Text,    nullptr},
+    {"Version",             4,   4, Show::Dec32,   nullptr},
+    {"RemoteQName",         8,  48, Show::Text,    nullptr},
+    {"RemoteQMgrName",     56,  48, Show::Text,    nullptr},
     // clang-format on
 };
 inline constexpr std::uint32_t kXqhMsgDescOffset = 104;
-static_assert(mdTilesExactly(kXqhFields, kXqhMsgDescOffset), "the MQXQH table must cover the bytes before MsgDesc");
+static_assert(tilesExactly(kXqhFields, kXqhMsgDescOffset), "the MQXQH table must cover the bytes before MsgDesc");
 static_assert(kXqhMsgDescOffset + kMqmdV1Length == kXqhLength, "MsgDesc is a version-1 MQMD and ends the MQXQH");
 
-inline constexpr MdField kMdeFields[] = {
+inline constexpr FieldRow kMdeFields[] = {
     // clang-format off
-    // name               off  wid  kind            dump             hex
-    {"StrucId",             0,   4, MdKind::Chars, MdShow::Right,   false},
-    {"Version",             4,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"StrucLength",         8,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Encoding",           12,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"CodedCharSetId",     16,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Format",             20,   8, MdKind::Chars, MdShow::Right,   false},
-    {"Flags",              28,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"GroupId",            32,  24, MdKind::Bytes, MdShow::Quoted,  true},
-    {"MsgSeqNumber",       56,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"Offset",             60,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"MsgFlags",           64,   4, MdKind::Int,   MdShow::Decimal, false},
-    {"OriginalLength",     68,   4, MdKind::Int,   MdShow::Decimal, false},
+    // name               off  wid  kind          suffix
+    {"StrucId",             0,   4, Show::Text,    nullptr},
+    {"Version",             4,   4, Show::Dec32,   nullptr},
+    {"StrucLength",         8,   4, Show::Dec32,   nullptr},
+    {"Encoding",           12,   4, Show::Dec32,   nullptr},
+    {"CodedCharSetId",     16,   4, Show::Dec32,   nullptr},
+    {"Format",             20,   8, Show::Text,    nullptr},
+    {"Flags",              28,   4, Show::Dec32,   nullptr},
+    {"GroupId",            32,  24, Show::Id,      nullptr},
+    {"MsgSeqNumber",       56,   4, Show::Dec32,   nullptr},
+    {"Offset",             60,   4, Show::Dec32,   nullptr},
+    {"MsgFlags",           64,   4, Show::Dec32,   nullptr},
+    {"OriginalLength",     68,   4, Show::Dec32,   nullptr},
     // clang-format on
 };
-static_assert(mdTilesExactly(kMdeFields, kMdeLength), "the MQMDE table must cover 72 bytes");
+static_assert(tilesExactly(kMdeFields, kMdeLength), "the MQMDE table must cover 72 bytes");
 
 // One kind of wrapping header.
 struct EnvelopeKind {
@@ -96,30 +98,28 @@ struct EnvelopeKind {
   std::int32_t version;  // the only version there is
   std::uint32_t length;  // the fixed length, or the least StrucLength
   bool strucLength;      // its own StrucLength word says how long it is
-  std::span<const MdField> fields;
-  bool msgDesc;  // a version-1 MQMD follows its fields (MQXQH)
+  RecordLayout layout;   // its fields, in the dump look
+  bool msgDesc;          // a version-1 MQMD follows its fields (MQXQH)
 };
 
 // The kind of the header at the front of `bytes`, by its StrucId, or null.
 const EnvelopeKind* envelopeAt(ByteView bytes);
 
 // Checks the header of kind `kind` at the front of `header` (which runs to
-// the end of the message) and puts its integers, those of an MQXQH's
-// MsgDesc included, into this machine's byte order. Returns the header's
-// length, or 0 when it cannot be right: a Version that reads right in
-// neither byte order, a header that the message cuts short, or a
-// StrucLength shorter than the header's fields or longer than the message.
-// Nothing is changed then.
-std::size_t repairEnvelope(MutableBytes header, const EnvelopeKind& kind);
+// the end of the message): its length and the byte order of its integers,
+// those of an MQXQH's MsgDesc included. Length 0 when it cannot be right: a
+// Version that reads right in neither byte order, a header that the
+// message cuts short, or a StrucLength shorter than the header's fields or
+// longer than the message.
+HeaderShape checkEnvelope(ByteView header, const EnvelopeKind& kind);
 
-// The -d dump of a repaired header: its heading, its field lines, for an
-// MQXQH the version-1 fields of its MsgDesc, and an empty line.
-void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header);
+// The -d dump of a header: its heading, its field lines, for an MQXQH the
+// version-1 fields of its MsgDesc, and an empty line; integers read in
+// `order`.
+void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header, ByteOrder order);
 
-// Whether `kind` is the dead-letter header.
-bool isDeadLetterHeader(const EnvelopeKind& kind);
-
-// The line that says why a dead letter is there, for a repaired MQDLH.
-std::string deadLetterReasonLine(ByteView dlh);
+// The line that says why a dead letter is there, for an MQDLH whose
+// integers are in `order`.
+std::string deadLetterReasonLine(ByteView dlh, ByteOrder order);
 
 }  // namespace cap

@@ -15,7 +15,7 @@ using testing::bytesFromHex;
 using testing::CapturedReport;
 
 // An MQDLH in either byte order: reason, destination, and the body's
-// Encoding and PutApplType as the integers that must come out repaired.
+// Encoding and PutApplType as integers that must read the same in both.
 std::string dlhHex(const char* order, long reason) {
   std::string o(order);
   return "\"DLH \" " + o + ":1 " + o + ":" + std::to_string(reason) + " \"ORDERS.IN\" 20*39 \"QM1\" 20*45 " + o +
@@ -23,23 +23,24 @@ std::string dlhHex(const char* order, long reason) {
 }
 
 // Byte order, length and the cases whose length cannot be right.
-TEST(EnvelopeHeaders, RepairTable) {
+TEST(EnvelopeHeaders, CheckTable) {
   struct Case {
     const char* what;
     std::string hex;
     std::size_t length;  // 0: the peel stops
+    ByteOrder order = ByteOrder::Little;
   };
   const std::string md1 = "\"MD  \" 00*320";  // a version-1 MsgDesc; its Version word is not read
   const Case cases[] = {
       {"an MQDLH in this machine's order", dlhHex("le32", 2085) + " \"<a/>\"", 172},
-      {"an MQDLH from a big-endian machine", dlhHex("be32", 2085), 172},
+      {"an MQDLH from a big-endian machine", dlhHex("be32", 2085), 172, ByteOrder::Big},
       {"an MQDLH cut one byte short", "\"DLH \" le32:1 le32:2085 20*159", 0},
       {"an MQDLH of version 2", "\"DLH \" le32:2 00*164", 0},
       {"an MQXQH with its MsgDesc", "\"XQH \" le32:1 20*96 " + md1, 428},
       // clang-format off
       {"an MQXQH that ends inside its MsgDesc", "\"XQH \" le32:1 20*96 \"MD  \" 00*100", 0},
       {"an MQMDE of 72 bytes", "\"MDE \" le32:2 le32:72 00*60", 72},
-      {"an MQMDE whose StrucLength says 80, with the bytes there", "\"MDE \" be32:2 be32:80 00*68", 80},
+      {"an MQMDE whose StrucLength says 80, with the bytes there", "\"MDE \" be32:2 be32:80 00*68", 80, ByteOrder::Big},
       {"an MQMDE whose StrucLength is shorter than its fields", "\"MDE \" le32:2 le32:71 00*60", 0},
       {"an MQMDE whose StrucLength runs past the message", "\"MDE \" le32:2 le32:200 00*60", 0},
       {"an MQMDE whose StrucLength is negative", "\"MDE \" le32:2 le32:-72 00*60", 0},
@@ -47,26 +48,38 @@ TEST(EnvelopeHeaders, RepairTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> bytes = bytesFromHex(c.hex);
-    const std::vector<std::uint8_t> before = bytes;
+    const std::vector<std::uint8_t> bytes = bytesFromHex(c.hex);
     const EnvelopeKind* kind = envelopeAt(ByteView(bytes.data(), bytes.size()));
     ASSERT_NE(kind, nullptr);
-    EXPECT_EQ(repairEnvelope(MutableBytes(bytes.data(), bytes.size()), *kind), c.length);
-    if (c.length == 0) {
-      EXPECT_EQ(bytes, before);  // nothing changed
+    const HeaderShape shape = checkEnvelope(ByteView(bytes.data(), bytes.size()), *kind);
+    EXPECT_EQ(shape.length, c.length);
+    if (c.length != 0) {
+      EXPECT_EQ(shape.order, c.order);
     }
   }
 }
 
-TEST(EnvelopeHeaders, ABigEndianHeaderHasEveryIntegerReversedAndNothingElse) {
+// The -d dump and the dead-letter line of a header in `order`.
+std::string printed(const std::vector<std::uint8_t>& bytes, ByteOrder order) {
+  CapturedReport c;
+  const ByteView v(bytes.data(), bytes.size());
+  const EnvelopeKind* kind = envelopeAt(v);
+  EXPECT_NE(kind, nullptr);
+  if (!kind) return "";
+  printEnvelope(c.report, *kind, v, order);
+  if (v.startsWith("DLH ")) c.report.write(deadLetterReasonLine(v, order));
+  return c.out.text;
+}
+
+TEST(EnvelopeHeaders, ABigEndianHeaderReadsAsTheSameHeaderInThisMachinesOrder) {
   std::vector<std::uint8_t> le = bytesFromHex(dlhHex("le32", 2053));
   std::vector<std::uint8_t> be = bytesFromHex(dlhHex("be32", 2053));
   ASSERT_NE(le, be);
-  EXPECT_EQ(repairEnvelope(MutableBytes(be.data(), be.size()), *envelopeAt(ByteView(be.data(), be.size()))), 172u);
-  EXPECT_EQ(be, le);
+  EXPECT_EQ(printed(be, ByteOrder::Big), printed(le, ByteOrder::Little));
+  EXPECT_NE(printed(le, ByteOrder::Little).find("  Reason           2053\n"), std::string::npos);
 }
 
-TEST(EnvelopeHeaders, ABigEndianTransmissionHeaderHasItsMsgDescRepairedToo) {
+TEST(EnvelopeHeaders, ABigEndianTransmissionHeaderReadsItsMsgDescInThatOrderToo) {
   const std::string xqh = " \"ORDERS.IN\" 20*39 \"QM2\" 20*45 \"MD  \" ";
   const std::string md =
       ":1 {o}:0 {o}:8 {o}:6000 {o}:0 {o}:273 {o}:1208 \"MQSTR   \" {o}:5 {o}:1 \"ORDER-14\" 00*16 00*24 {o}:0 "
@@ -79,9 +92,11 @@ TEST(EnvelopeHeaders, ABigEndianTransmissionHeaderHasItsMsgDescRepairedToo) {
   std::vector<std::uint8_t> le = make("le32");
   std::vector<std::uint8_t> be = make("be32");
   ASSERT_EQ(le.size(), kXqhLength);
-  EXPECT_EQ(repairEnvelope(MutableBytes(be.data(), be.size()), *envelopeAt(ByteView(be.data(), be.size()))),
-            kXqhLength);
-  EXPECT_EQ(be, le);
+  const HeaderShape shape = checkEnvelope(ByteView(be.data(), be.size()), *envelopeAt(ByteView(be.data(), be.size())));
+  EXPECT_EQ(shape.length, kXqhLength);
+  EXPECT_EQ(shape.order, ByteOrder::Big);
+  EXPECT_EQ(printed(be, ByteOrder::Big), printed(le, ByteOrder::Little));
+  EXPECT_NE(printed(le, ByteOrder::Little).find("MsgDesc  type(USER)\n"), std::string::npos);
 }
 
 TEST(EnvelopeHeaders, TheDeadLetterLine) {
@@ -101,7 +116,7 @@ TEST(EnvelopeHeaders, TheDeadLetterLine) {
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = bytesFromHex(c.hex);
-    EXPECT_EQ(deadLetterReasonLine(ByteView(bytes.data(), bytes.size())), c.line);
+    EXPECT_EQ(deadLetterReasonLine(ByteView(bytes.data(), bytes.size()), ByteOrder::Little), c.line);
   }
 }
 

@@ -1,28 +1,14 @@
 // The MQIIH (IMS bridge header) dump, printed only in a detailed report.
 //
-// The 84-byte header, integers little-endian (the dispatcher has already put
-// Version and StrucLength into this machine's order):
-//
-//   Offset Width Field
-//    0      4    StructId        "IIH "
-//    4      4    Version
-//    8      4    StrucLength     header and option data
-//   12      4    Encoding
-//   16      4    CodedCharSetId
-//   20      8    Format
-//   28      4    Flags
-//   32      8    LTermOverride
-//   40      8    MFSMapName
-//   48      8    ReplyToFormat
-//   56      8    Authenticator   RACF password or passticket: never printed
-//   64     16    TranInstanceId  printed as text, then as hexadecimal
-//   80      1    TranState
-//   81      1    CommitMode
-//   82      1    SecurityScope
-//   83      1    Reserved
+// The header's layout is its table in mq/mq_headers.h; the Authenticator
+// (a RACF password or passticket) is never printed, and the
+// TranInstanceId is printed as text, then as hexadecimal. A header from a
+// machine of the other byte order shows its Version and StrucLength as the
+// numbers they are and its other integers with their bytes as they arrived.
 #include "mq/iih.h"
 
 #include <cstdint>
+#include <span>
 
 #include "base/field_printer.h"
 #include "base/record_layout.h"
@@ -31,14 +17,19 @@
 namespace cap {
 namespace {
 
-constexpr RecordLayout kIih{kIihRows, kIihLength};
+constexpr std::size_t rowIndex(const FieldRow& row) { return static_cast<std::size_t>(&row - kIihRows); }
+constexpr std::span<const FieldRow> kRows = kIihRows;
+constexpr std::size_t kVersionRow = rowIndex(iih::Version);
+constexpr std::size_t kAfterLength = rowIndex(iih::StrucLength) + 1;
 
 }  // namespace
 
-void printIIH(const Report& r, ByteView header) {
+void printIIH(const Report& r, ByteView header, ByteOrder order) {
   if (!r.detailed) return;
   printHeading(r, "mqiih", " Control record for the interface to the MQI subsys");
-  printRecord(r, kIih, header);
+  printRows(r, kRows.first(kVersionRow), Look::FieldLines, header);
+  printRows(r, kRows.subspan(kVersionRow, kAfterLength - kVersionRow), Look::FieldLines, header, order);
+  printRows(r, kRows.subspan(kAfterLength), Look::FieldLines, header);
 }
 
 }  // namespace cap

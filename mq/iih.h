@@ -6,8 +6,8 @@
 
 namespace cap {
 
-// `header` is the MQIIH, its Version and StrucLength already in this
-// machine's byte order.
-void printIIH(const Report& r, ByteView header);
+// `header` is the MQIIH; `order` is the byte order checkIih found
+// (mq/mq_headers.h).
+void printIIH(const Report& r, ByteView header, ByteOrder order);
 
 }  // namespace cap

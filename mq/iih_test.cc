@@ -47,7 +47,7 @@ TEST(IIH, PrintsEveryFieldUnderItsHeadingInADetailedReport) {
   c.report.detailed = true;
   std::vector<std::uint8_t> header = bytesFromHex(iihHex(R"("PASSWORD")", "00*16"));
   ASSERT_EQ(header.size(), 84u);
-  printIIH(c.report, viewOf(header));
+  printIIH(c.report, viewOf(header), ByteOrder::Little);
   EXPECT_EQ(c.out.text,
             kHeading +                                                    //
                 fieldLine("StructId", "IIH ", " Structure identifier") +  //
@@ -74,7 +74,7 @@ TEST(IIH, PrintsEveryFieldUnderItsHeadingInADetailedReport) {
 TEST(IIH, PrintsNothingWithoutTheDetailedOption) {
   CapturedReport c;
   std::vector<std::uint8_t> header = bytesFromHex(iihHex(R"("PASSWORD")", "00*16"));
-  printIIH(c.report, viewOf(header));
+  printIIH(c.report, viewOf(header), ByteOrder::Little);
   EXPECT_EQ(c.out.text, "");
 }
 
@@ -94,7 +94,7 @@ TEST(IIH, AuthenticatorIsNeverShown) {
     CapturedReport c;
     c.report.detailed = true;
     std::vector<std::uint8_t> header = bytesFromHex(iihHex(k.hex, "00*16"));
-    printIIH(c.report, viewOf(header));
+    printIIH(c.report, viewOf(header), ByteOrder::Little);
     EXPECT_NE(c.out.text.find(fieldLine("Authenticator", k.shown, " RACF password or passticket ")), std::string::npos)
         << k.hex << "\n"
         << c.out.text;
@@ -120,7 +120,7 @@ TEST(IIH, TranInstanceIdAsTextThenAsTwentyThreeHexDigits) {
     CapturedReport c;
     c.report.detailed = true;
     std::vector<std::uint8_t> header = bytesFromHex(iihHex(R"("        ")", k.hex));
-    printIIH(c.report, viewOf(header));
+    printIIH(c.report, viewOf(header), ByteOrder::Little);
     std::string expected = fieldLine("TranInstanceId", k.text, " Transaction instance identifier ") +
                            fieldLine("", k.digits, "") + fieldLine("TranState", "0xc3", " Transaction state ");
     EXPECT_NE(c.out.text.find(expected), std::string::npos) << k.hex << "\n" << c.out.text;
@@ -133,7 +133,7 @@ TEST(IIH, HeaderCutShortShowsNoValueForTheMissingBytes) {
   std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + 81);
   CapturedReport c;
   c.report.detailed = true;
-  printIIH(c.report, viewOf(cut));
+  printIIH(c.report, viewOf(cut), ByteOrder::Little);
   std::string tail = fieldLine("TranState", "0xc3", " Transaction state ") +
                      fieldLine("CommitMode", "", " Commit mode ") + fieldLine("SecurityScope", "", " Security scope ") +
                      fieldLine("Reserved", "", " Reserved ");

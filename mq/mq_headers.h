@@ -1,6 +1,6 @@
 // The MQ headers that may stand in front of a message body (MQRFH, MQIIH):
-// their layouts, and the check and byte-order repair that the report
-// dispatchers run before they look behind a header.
+// their layouts, and the check that finds each one's length and the byte
+// order of its integers before the reports look behind it.
 //
 // MQRFH (offsets from "RFH "):
 //   OFFSET WIDTH FIELD
@@ -70,7 +70,7 @@ inline constexpr FieldRow kIihRows[] = {
 };
 static_assert(tilesExactly(kIihRows, kIihLength));
 
-// The fields that the repair and the printers read by themselves.
+// The fields that the checks and the printers read by themselves.
 namespace rfh {
 inline constexpr const FieldRow& Version = rowNamed(kRfhRows, "Version");
 inline constexpr const FieldRow& StrucLength = rowNamed(kRfhRows, "StrucLength");
@@ -85,15 +85,20 @@ inline constexpr const FieldRow& StrucLength = rowNamed(kIihRows, "StrucLength")
 inline constexpr std::int32_t kVersion2 = 2;
 }  // namespace iih
 
-// Checks the MQRFH at the front of `header` (which runs to the end of the
-// message) and puts Version, StrucLength and, in version 2, every
-// NameValueLength into this machine's byte order. Returns the header's
-// length, or 0 when its length words cannot be right (shorter than the
-// fixed part or longer than the message); nothing is changed then.
-std::size_t repairRfh(MutableBytes header);
+// What the check of a header found: its length, 0 when its length words
+// cannot be right, and the byte order its integers were written in.
+struct HeaderShape {
+  std::size_t length = 0;
+  ByteOrder order = ByteOrder::Little;
+};
 
-// The same for an MQIIH: Version and StrucLength put into this machine's
-// byte order; its length, or 0 when StrucLength cannot be right.
-std::size_t repairIih(MutableBytes header);
+// Checks the MQRFH at the front of `header` (which runs to the end of the
+// message): its integers are big-endian when its Encoding word, read as it
+// lies, has the big-endian bit set. Length 0 when StrucLength is shorter
+// than the fixed part or longer than the message.
+HeaderShape checkRfh(ByteView header);
+
+// The same for an MQIIH: length 0 when StrucLength cannot be right.
+HeaderShape checkIih(ByteView header);
 
 }  // namespace cap

@@ -3,17 +3,17 @@
 
 namespace cap {
 
-void mdSetInt(Mqmd& m, const MdField& f, std::int32_t value) {
+void mdSetInt(Mqmd& m, const FieldRow& f, std::int32_t value) {
   std::uint32_t u = static_cast<std::uint32_t>(value);
   for (std::uint32_t i = 0; i < 4; ++i) m[f.offset + i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
-void mdSetChars(Mqmd& m, const MdField& f, std::string_view text) {
+void mdSetChars(Mqmd& m, const FieldRow& f, std::string_view text) {
   for (std::uint32_t i = 0; i < f.width; ++i)
     m[f.offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
 }
 
-void mdSetBytes(Mqmd& m, const MdField& f, ByteView bytes) {
+void mdSetBytes(Mqmd& m, const FieldRow& f, ByteView bytes) {
   for (std::uint32_t i = 0; i < f.width; ++i) m[f.offset + i] = bytes.at(i);
 }
 

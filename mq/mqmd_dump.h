@@ -1,9 +1,6 @@
 // The MQMD dump at the head of a detailed report (-d only).
 #pragma once
 
-#include <span>
-#include <string>
-
 #include "base/byte_view.h"
 #include "base/report.h"
 #include "mq/mqmd.h"
@@ -18,12 +15,5 @@ const char* putApplTypeName(std::int32_t type);
 // nothing unless the report is detailed and a descriptor is given. `body` is
 // the body as received, before any header was peeled.
 void printMQMD(const Report& r, const Mqmd* md, ByteView body);
-
-// The field lines of the dump for `fields` over `record` (offsets from the
-// record's start, integers in this machine's byte order): the name at
-// column 2 in 17 columns, then the value, and a line of hexadecimal digits
-// under each identifier and token. The MQ headers that the reports decode
-// besides the MQMD are printed in the same layout.
-std::string mdFieldLines(std::span<const MdField> fields, ByteView record);
 
 }  // namespace cap

@@ -12,13 +12,9 @@
 #include <cstdint>
 #include <span>
 
-namespace cap {
+#include "base/code_names.h"
 
-// One row of a table: a code and its published name.
-struct CodeName {
-  std::int32_t code;
-  const char* name;
-};
+namespace cap {
 
 // "(no name)": what a code without a published name is shown as.
 inline constexpr const char* kNoName = "(no name)";

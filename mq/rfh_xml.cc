@@ -11,24 +11,16 @@
 // It makes one pass over the text, without parsing it: whatever the text
 // holds, well-formed or not, is printed by the same few rules.
 //
-// MQRFH (offsets from "RFH "; integers as they lie, little-endian; the
-// dispatcher has already put Version, StrucLength and every NameValueLength
-// of a big-endian header into this machine's order, the other integers
-// print with their bytes as they came):
+// The MQRFH's layout is its table in mq/mq_headers.h. Version 1 holds a
+// name/value string of StrucLength - 32 bytes from offset 32; version 2
+// holds items from offset 36 up to StrucLength, each a 4-byte
+// NameValueLength and that many bytes of NameValueData (an XML folder or
+// other text).
 //
-//   OFFSET WIDTH FIELD
-//   0      4     StrucId          "RFH "
-//   4      4     Version          2: name/value items; anything else: version 1
-//   8      4     StrucLength      header, fixed part and name/value data
-//   12     4     Encoding         of the data behind the header
-//   16     4     CodedCharSetId   of the data behind the header
-//   20     8     Format           of the data behind the header
-//   28     4     Flags
-//   -- version 1: name/value string, StrucLength - 32 bytes, from 32
-//   32     4     NameValueCCSID   version 2 only
-//   -- version 2: items from 36 up to StrucLength, each:
-//   +0     4     NameValueLength
-//   +4     n     NameValueData    an XML folder or other text
+// A big-endian header (mq/mq_headers.h) shows its Version, StrucLength and
+// NameValueLengths as the numbers they are, and its Encoding,
+// CodedCharSetId, Flags and NameValueCCSID with their bytes as they arrived,
+// that is reversed.
 #include "mq/rfh_xml.h"
 
 #include <algorithm>
@@ -45,9 +37,18 @@
 namespace cap {
 namespace {
 
-constexpr std::span<const FieldRow> kV1Fields = std::span<const FieldRow>(kRfhRows).first(7);
-constexpr const FieldRow& kNameValueCCSID = kRfhRows[7];
-static_assert(tilesExactly(kV1Fields, kRfhV1FixedLength));
+// The rows of the fixed part: StructId; Version and StrucLength, read in
+// the header's order; Encoding up to Flags and, in version 2,
+// NameValueCCSID, read as they lie.
+constexpr std::size_t rowIndex(const FieldRow& row) { return static_cast<std::size_t>(&row - kRfhRows); }
+constexpr std::span<const FieldRow> kRows = kRfhRows;
+constexpr std::span<const FieldRow> kStrucId = kRows.first(rowIndex(rfh::Version));
+constexpr std::span<const FieldRow> kLengthWords =
+    kRows.subspan(rowIndex(rfh::Version), rowIndex(rfh::Encoding) - rowIndex(rfh::Version));
+constexpr std::span<const FieldRow> kV1Rest =
+    kRows.subspan(rowIndex(rfh::Encoding), rowIndex(rowNamed(kRfhRows, "NameValueCCSID")) - rowIndex(rfh::Encoding));
+constexpr std::span<const FieldRow> kV2Rest = kRows.subspan(rowIndex(rowNamed(kRfhRows, "NameValueCCSID")));
+static_assert(tilesExactly(kRows.first(kRows.size() - kV2Rest.size()), kRfhV1FixedLength));
 
 constexpr std::size_t kVersionOffset = rfh::Version.offset;
 constexpr std::size_t kStrucLengthOffset = rfh::StrucLength.offset;
@@ -101,13 +102,19 @@ void printNameValueString(const Report& r, ByteView text) {
 // there is no place where a next item could begin, so the walk ends there;
 // a negative length shows as its number with empty data. A length word cut
 // by the end of the message is not an item and ends the walk unprinted.
-void printNameValueItems(const Report& r, ByteView header) {
-  std::int64_t itemsLength = std::int64_t{header.i32le(kStrucLengthOffset)} - std::int64_t{kRfhV2FixedLength};
+//
+// A NameValueLength is read in the header's byte order when it lies wholly
+// inside StrucLength, else as it lies.
+void printNameValueItems(const Report& r, ByteView header, ByteOrder order) {
+  const std::int32_t strucLength = header.i32(kStrucLengthOffset, order);
+  std::int64_t itemsLength = std::int64_t{strucLength} - std::int64_t{kRfhV2FixedLength};
   std::int64_t count = 0;
   std::size_t pos = kRfhV2FixedLength;
   while (count < itemsLength) {
     if (!header.has(pos, kLengthWord)) return;  // length word cut by the message's end
-    std::int32_t length = header.i32le(pos);
+    // The loop keeps pos below StrucLength.
+    const bool inside = static_cast<std::size_t>(strucLength) - pos >= kLengthWord;
+    std::int32_t length = header.i32(pos, inside ? order : ByteOrder::Little);
     std::size_t dataStart = pos + kLengthWord;
     std::size_t left = header.size() - dataStart;
     std::size_t wanted = length < 0 ? 0 : static_cast<std::size_t>(length);
@@ -220,18 +227,20 @@ class RememberedTag {
 
 }  // namespace
 
-void printRFH(const Report& r, ByteView header) {
+void printRFH(const Report& r, ByteView header, ByteOrder order) {
   if (!r.detailed) return;
   printHeading(r, "rfh", kHeadingSuffix);
-  printRecord(r, RecordLayout{kV1Fields, kRfhV1FixedLength}, header);
-  if (header.i32le(kVersionOffset) == kVersion2) {
-    printRow(r, kNameValueCCSID, header);
-    printNameValueItems(r, header);
+  printRows(r, kStrucId, Look::FieldLines, header);
+  printRows(r, kLengthWords, Look::FieldLines, header, order);
+  printRows(r, kV1Rest, Look::FieldLines, header);
+  if (header.i32(kVersionOffset, order) == kVersion2) {
+    printRows(r, kV2Rest, Look::FieldLines, header);
+    printNameValueItems(r, header, order);
     return;
   }
   // Version 1: StrucLength - 32 bytes of name/value string at offset 32,
   // as far as the message reaches.
-  std::int32_t strucLength = header.i32le(kStrucLengthOffset);
+  std::int32_t strucLength = header.i32(kStrucLengthOffset, order);
   if (strucLength <= static_cast<std::int32_t>(kRfhV1FixedLength)) return;
   std::size_t stringLength = static_cast<std::size_t>(strucLength) - kRfhV1FixedLength;
   printNameValueString(r, nameValueText(header.sub(kRfhV1FixedLength, stringLength)));

@@ -7,9 +7,9 @@
 
 namespace cap {
 
-// `header` runs from the "RFH " to the end of the message; its length words
-// are already in this machine's byte order.
-void printRFH(const Report& r, ByteView header);
+// `header` runs from the "RFH " to the end of the message; `order` is the
+// byte order checkRfh found (mq/mq_headers.h).
+void printRFH(const Report& r, ByteView header, ByteOrder order);
 // XML, one tag a line, indented by nesting.
 void printXML(const Report& r, ByteView text);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mq/mq_headers.h"
 #include "tests/hex_text.h"
 #include "tests/report_fixture.h"
 
@@ -63,7 +64,7 @@ std::string v1Header(int strucLength) {
 std::string printedRFH(const std::string& header) {
   CapturedReport c;
   c.report.detailed = true;
-  printRFH(c.report, bytesOf(header));
+  printRFH(c.report, bytesOf(header), ByteOrder::Little);
   EXPECT_EQ(c.console.text, "");
   EXPECT_EQ(c.error.text, "");
   return c.out.text;
@@ -78,7 +79,7 @@ std::string printedXML(const std::string& text) {
 TEST(RFH, PrintsNothingWithoutDetailedReport) {
   CapturedReport c;
   std::string header = v2Header(44) + bytesFromHex("le32:4 \"<a/>\"");
-  printRFH(c.report, bytesOf(header));
+  printRFH(c.report, bytesOf(header), ByteOrder::Little);
   EXPECT_EQ(c.out.text, "");
 }
 
@@ -193,14 +194,26 @@ TEST(RFH, NameValueTextShowsAtMost40959Bytes) {
   EXPECT_TRUE(out.ends_with(expected + itemLines("1") + "\"z\"\n"));
 }
 
-TEST(RFH, IntegersPrintAsTheyLie) {
-  // Version and StrucLength as the dispatcher leaves a big-endian header
-  // (repaired); Encoding, CodedCharSetId, Flags and NameValueCCSID still in
-  // big-endian order.
-  std::string header = bytesFromHex("\"RFH \" le32:2 le32:36 be32:273 be32:1208 \"MQSTR   \" be32:1 be32:1208");
-  EXPECT_EQ(printedRFH(header), kRfhHeading +
-                                    fixedLines("2", "36", "0x11010000", "0xb8040000", "MQSTR   ", "0x1000000") +
-                                    nameValueCCSID("0xb8040000"));
+// A big-endian header: its Encoding word, as it lies, has the big-endian
+// bit. Version, StrucLength and each NameValueLength print as the numbers
+// they are; Encoding, CodedCharSetId, Flags and NameValueCCSID with their
+// bytes as they arrived. A length word that StrucLength cuts is read as it
+// lies.
+TEST(RFH, ABigEndianHeaderShowsItsLengthWordsAsNumbersAndTheRestAsItArrived) {
+  const std::string header = bytesFromHex(
+      "\"RFH \" be32:2 be32:46 be32:273 be32:1208 \"MQSTR   \" be32:1 be32:1208"
+      " be32:4 \"<a/>\""
+      " 02 00 00 00 \"zz\"");  // NameValueLength: two bytes inside StrucLength, two behind it
+  const HeaderShape shape = checkRfh(bytesOf(header));
+  EXPECT_EQ(shape.length, 46u);
+  ASSERT_EQ(shape.order, ByteOrder::Big);
+  CapturedReport c;
+  c.report.detailed = true;
+  printRFH(c.report, bytesOf(header), shape.order);
+  EXPECT_EQ(c.out.text, kRfhHeading + fixedLines("2", "46", "0x11010000", "0xb8040000", "MQSTR   ", "0x1000000") +
+                            nameValueCCSID("0xb8040000") + itemLines("4") + "  <a/>\n" + itemLines("2") + "\"zz\"\n");
+  EXPECT_EQ(header, bytesFromHex("\"RFH \" be32:2 be32:46 be32:273 be32:1208 \"MQSTR   \" be32:1 be32:1208"
+                                 " be32:4 \"<a/>\" 02 00 00 00 \"zz\""));
 }
 
 TEST(XML, OneTagALineIndentedByNesting) {
@@ -338,9 +351,10 @@ TEST(RFH, EveryTruncationStaysInsideTheMessage) {
     ByteView v(copy.get(), n);
     CapturedReport c;
     c.report.detailed = true;
-    printRFH(c.report, v);
+    printRFH(c.report, v, ByteOrder::Little);
+    printRFH(c.report, v, ByteOrder::Big);
     printXML(c.report, v);
-    printRFH(c.report, v.from(92));
+    printRFH(c.report, v.from(92), ByteOrder::Little);
     printXML(c.report, v.from(92));
     EXPECT_TRUE(c.out.text.ends_with("\n")) << n;
   }

@@ -25,67 +25,40 @@
 #include <string_view>
 
 #include "base/byte_view.h"
+#include "base/record_layout.h"
 #include "base/report.h"
 
 namespace cap {
 
-// How a line of the header shows its field.
-enum class SaphShow : std::uint8_t {
-  Text,      // up to the width or the first zero byte, padded to the width
-  Int,       // 32-bit signed, as it lies (little-endian), "%ld"
-  Char,      // one byte as it lies, a zero byte included
-  Password,  // never shown: one asterisk when set, padded to the width
-  Hex8,      // one byte, "%02x"
-};
-
-struct SaphRow {
-  const char* label;  // "  Structure Id    = "
-  std::uint32_t offset;
-  std::uint32_t width;
-  SaphShow show;
-};
-
-inline constexpr SaphRow kSaphRows[] = {
+// The block's lines: "  " and the name in 16 columns, "= " and the value.
+inline constexpr FieldRow kSaphRows[] = {
     // clang-format off
-    // label                     offset width show
-    {"  Structure Id    = ",         0,   4, SaphShow::Text},
-    {"  Struct. version = ",         4,   4, SaphShow::Int},
-    {"  Struct. length  = ",         8,   4, SaphShow::Int},
-    {"  Data encoding   = ",        12,   4, SaphShow::Int},
-    {"  Data CCSID      = ",        16,   4, SaphShow::Int},
-    {"  Message format  = ",        20,   8, SaphShow::Text},
-    {"  Flags           = ",        28,   4, SaphShow::Int},
-    {"  R/3 Client Id   = ",        32,   3, SaphShow::Text},
-    {"  R/3 language    = ",        35,   1, SaphShow::Char},
-    {"  R/3 host name   = ",        36,  48, SaphShow::Text},
-    {"  R/3 user Id     = ",        84,  12, SaphShow::Text},
-    {"  R/3 password    = ",        96,   8, SaphShow::Password},
-    {"  R/3 systen no.  = ",       104,   2, SaphShow::Text},
-    // 106..107 are not printed; the byte behind a 108-byte header is.
-    {"  Dummy field     = ",       108,   1, SaphShow::Hex8},
+    // name              offset width kind          suffix
+    {"Structure Id",          0,   4, Show::Text,   nullptr},
+    {"Struct. version",       4,   4, Show::Dec32,  nullptr},
+    {"Struct. length",        8,   4, Show::Dec32,  nullptr},
+    {"Data encoding",        12,   4, Show::Dec32,  nullptr},
+    {"Data CCSID",           16,   4, Show::Dec32,  nullptr},
+    {"Message format",       20,   8, Show::Text,   nullptr},
+    {"Flags",                28,   4, Show::Dec32,  nullptr},
+    {"R/3 Client Id",        32,   3, Show::Text,   nullptr},
+    {"R/3 language",         35,   1, Show::Char,   nullptr},
+    {"R/3 host name",        36,  48, Show::Text,   nullptr},
+    {"R/3 user Id",          84,  12, Show::Text,   nullptr},
+    {"R/3 password",         96,   8, Show::Secret, nullptr},
+    {"R/3 systen no.",      104,   2, Show::Text,   nullptr},
+    {"",                    106,   2, Show::Gap,    nullptr},
+    // The byte behind a 108-byte header.
+    {"Dummy field",         108,   1, Show::Hex8,   nullptr},
     // clang-format on
 };
-
-constexpr bool saphRowsInOrder() {
-  std::uint32_t end = 0;
-  for (const SaphRow& row : kSaphRows) {
-    if (row.offset < end || row.width == 0) return false;
-    end = row.offset + row.width;
-  }
-  return end == 109;
-}
-static_assert(saphRowsInOrder(), "the MQSAPH rows must follow one another");
-
-consteval const SaphRow& saphRow(std::string_view label) {
-  for (const SaphRow& row : kSaphRows)
-    if (std::string_view(row.label).find(label) != std::string_view::npos) return row;
-  throw "no such MQSAPH field";  // a compile-time error
-}
+static_assert(tilesExactly(kSaphRows, 109), "the MQSAPH rows must follow one another");
+inline constexpr RecordLayout kSaph{kSaphRows, 109, Look::Labelled};
 
 // Fields the IDoc engine reads as well.
 namespace saph {
-inline constexpr const SaphRow& Version = saphRow("Struct. version");
-inline constexpr const SaphRow& StrucLength = saphRow("Struct. length");
+inline constexpr const FieldRow& Version = rowNamed(kSaphRows, "Struct. version");
+inline constexpr const FieldRow& StrucLength = rowNamed(kSaphRows, "Struct. length");
 }  // namespace saph
 
 // Writes the header's fifteen lines to the report stream and flushes it.

@@ -119,15 +119,9 @@ const RecordKind* recordFor(TagKind tag, EcedocType type) {
   return nullptr;
 }
 
-const RecordKind& recordOf(RecordId id) {
-  for (const RecordKind& kind : kRecords)
-    if (kind.id == id) return kind;
-  return kRecords[0];  // every id has a row
-}
-
 void printRecordOf(const Report& r, const RecordKind& kind, ByteView record) {
   printHeading(r, kind.heading);
-  printTextRecord(r, *kind.layout, record);
+  printRecord(r, *kind.layout, record);
   r.out().flush();
 }
 
@@ -302,21 +296,9 @@ std::uint32_t ecedoc::datusrValueLength(ByteView record) {
   return negative ? 0 : n;
 }
 
-void printPROLOG(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::PROLOG), record); }
-void printHDR010PQ(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::HDR010PQ), record); }
-void printHDR010OS(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::HDR010OS), record); }
-void printHDR010PP(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::HDR010PP), record); }
-void printHDR010NC(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::HDR010NC), record); }
-void printHDR010ON(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::HDR010ON), record); }
-void printHDR020ON(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::HDR020ON), record); }
-void printHDR030ON(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::HDR030ON), record); }
-void printHDR040ON(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::HDR040ON), record); }
-void printITM010ON(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::ITM010ON), record); }
-void printITM010OS(const Report& r, ByteView record) { printRecordOf(r, recordOf(RecordId::ITM010OS), record); }
-
 void printDATUSR(const Report& r, ByteView record) {
   printHeading(r, "<DATUSR>OS");
-  printTextRecord(r, kDatusr, record);
+  printRecord(r, kDatusr, record);
   // The value is as wide as the record says; the field line shows at most
   // its first 15 characters and copies no more than its line holds.
   std::uint32_t n = datusrValueLength(record);

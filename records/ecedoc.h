@@ -37,21 +37,9 @@ void formatECEDOC(const Report& r, ByteView body);
 // without the entry's closing line breaks.
 void summarizeECEDOC(const Report& r, ByteView body);
 
-// The record printers: a heading line, then one field line per field of the
-// layout, then the report stream is flushed. `record` starts at the first
-// byte after the record's tag; fields past its end show no value.
-void printPROLOG(const Report& r, ByteView record);
-void printHDR010PQ(const Report& r, ByteView record);
-void printHDR010OS(const Report& r, ByteView record);
-void printHDR010PP(const Report& r, ByteView record);
-void printHDR010NC(const Report& r, ByteView record);
-void printHDR010ON(const Report& r, ByteView record);
-void printHDR020ON(const Report& r, ByteView record);
-void printHDR030ON(const Report& r, ByteView record);
-void printHDR040ON(const Report& r, ByteView record);
-void printITM010ON(const Report& r, ByteView record);
-void printITM010OS(const Report& r, ByteView record);
-// A user field: its value is as wide as FieldLength says.
+// The user field record: a heading line, its two fields, then the value as
+// wide as FieldLength says; then the report stream is flushed. `record`
+// starts at the first byte after the tag; fields past its end show no value.
 void printDATUSR(const Report& r, ByteView record);
 
 namespace ecedoc {
@@ -71,7 +59,7 @@ inline constexpr FieldRow kPrologRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kPrologRows, 22));
-inline constexpr RecordLayout kProlog{kPrologRows, 22};
+inline constexpr RecordLayout kProlog{kPrologRows, 22, Look::TextLines};
 
 // HDR010 of a PQ document, 96 bytes
 inline constexpr FieldRow kHdr010PqRows[] = {
@@ -85,7 +73,7 @@ inline constexpr FieldRow kHdr010PqRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kHdr010PqRows, 96));
-inline constexpr RecordLayout kHdr010Pq{kHdr010PqRows, 96};
+inline constexpr RecordLayout kHdr010Pq{kHdr010PqRows, 96, Look::TextLines};
 
 // HDR010 of an OS document, 267 bytes
 inline constexpr FieldRow kHdr010OsRows[] = {
@@ -108,7 +96,7 @@ inline constexpr FieldRow kHdr010OsRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kHdr010OsRows, 267));
-inline constexpr RecordLayout kHdr010Os{kHdr010OsRows, 267};
+inline constexpr RecordLayout kHdr010Os{kHdr010OsRows, 267, Look::TextLines};
 
 // HDR010 of a PP document, 225 bytes
 inline constexpr FieldRow kHdr010PpRows[] = {
@@ -130,7 +118,7 @@ inline constexpr FieldRow kHdr010PpRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kHdr010PpRows, 225));
-inline constexpr RecordLayout kHdr010Pp{kHdr010PpRows, 225};
+inline constexpr RecordLayout kHdr010Pp{kHdr010PpRows, 225, Look::TextLines};
 
 // HDR010 of an NC or UC document, 2709 bytes
 inline constexpr FieldRow kHdr010NcRows[] = {
@@ -189,7 +177,7 @@ inline constexpr FieldRow kHdr010NcRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kHdr010NcRows, 2709));
-inline constexpr RecordLayout kHdr010Nc{kHdr010NcRows, 2709};
+inline constexpr RecordLayout kHdr010Nc{kHdr010NcRows, 2709, Look::TextLines};
 
 // HDR010 of an ON document, 440 bytes
 inline constexpr FieldRow kHdr010OnRows[] = {
@@ -214,7 +202,7 @@ inline constexpr FieldRow kHdr010OnRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kHdr010OnRows, 440));
-inline constexpr RecordLayout kHdr010On{kHdr010OnRows, 440};
+inline constexpr RecordLayout kHdr010On{kHdr010OnRows, 440, Look::TextLines};
 
 // HDR020 of an ON document, 1101 bytes
 inline constexpr FieldRow kHdr020OnRows[] = {
@@ -242,7 +230,7 @@ inline constexpr FieldRow kHdr020OnRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kHdr020OnRows, 1101));
-inline constexpr RecordLayout kHdr020On{kHdr020OnRows, 1101};
+inline constexpr RecordLayout kHdr020On{kHdr020OnRows, 1101, Look::TextLines};
 
 // HDR030 of an ON document, 940 bytes
 inline constexpr FieldRow kHdr030OnRows[] = {
@@ -267,7 +255,7 @@ inline constexpr FieldRow kHdr030OnRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kHdr030OnRows, 940));
-inline constexpr RecordLayout kHdr030On{kHdr030OnRows, 940};
+inline constexpr RecordLayout kHdr030On{kHdr030OnRows, 940, Look::TextLines};
 
 // HDR040 of an ON document, 1050 bytes
 inline constexpr FieldRow kHdr040OnRows[] = {
@@ -294,7 +282,7 @@ inline constexpr FieldRow kHdr040OnRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kHdr040OnRows, 1050));
-inline constexpr RecordLayout kHdr040On{kHdr040OnRows, 1050};
+inline constexpr RecordLayout kHdr040On{kHdr040OnRows, 1050, Look::TextLines};
 
 // ITM010 of an ON document, 2044 bytes
 inline constexpr FieldRow kItm010OnRows[] = {
@@ -337,7 +325,7 @@ inline constexpr FieldRow kItm010OnRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kItm010OnRows, 2044));
-inline constexpr RecordLayout kItm010On{kItm010OnRows, 2044};
+inline constexpr RecordLayout kItm010On{kItm010OnRows, 2044, Look::TextLines};
 
 // ITM010 of any document that is not ON, the OS item layout, 488 bytes
 inline constexpr FieldRow kItm010OsRows[] = {
@@ -363,7 +351,7 @@ inline constexpr FieldRow kItm010OsRows[] = {
     // clang-format on
 };
 static_assert(tilesExactly(kItm010OsRows, 488));
-inline constexpr RecordLayout kItm010Os{kItm010OsRows, 488};
+inline constexpr RecordLayout kItm010Os{kItm010OsRows, 488, Look::TextLines};
 
 // DATUSR, a user-defined field: 18 bytes, then a value of the length that
 // FieldLength states. The length is read from the first nine characters of
@@ -378,7 +366,7 @@ inline constexpr FieldRow kDatusrRows[] = {
 };
 inline constexpr std::uint32_t kDatusrFixedLength = 18;
 static_assert(tilesExactly(kDatusrRows, kDatusrFixedLength));
-inline constexpr RecordLayout kDatusr{kDatusrRows, kDatusrFixedLength};
+inline constexpr RecordLayout kDatusr{kDatusrRows, kDatusrFixedLength, Look::TextLines};
 
 // The value length a DATUSR record states: its first nine FieldLength
 // characters read as a decimal number (leading white space, an optional

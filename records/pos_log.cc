@@ -19,166 +19,262 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "base/field_printer.h"
+#include "base/record_layout.h"
 
 namespace cap {
 namespace {
 
-// How a field's bytes become text.
-enum Code : std::uint8_t {
-  P,  // packed decimal, ends at a colon
-  H,  // hexadecimal, ends at a colon
-  X,  // hexadecimal, exactly its width, colons are data
+// One record type: its type byte and its layout. A layout's first row is
+// the type byte itself, whose line carries the type's name; each field
+// after it ends at a colon within its width (Packed, HexToColon, SecretHex)
+// or after its full width (HexFixed), so the offsets are those of a record
+// whose every field has its full width, and the walk finds where each field
+// really begins.
+
+// 0x00 Trasaction Summary Log Header, 66 bytes when every field has its full width
+constexpr FieldRow kPosTrasactionSummaryLogHeaderRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Trasaction Summary Log Header"},
+    {"Terminal",            1,   2, Show::Packed,      nullptr},
+    {"Operator",            3,   4, Show::Packed,      nullptr},
+    {"TransCount",          7,   2, Show::Packed,      nullptr},
+    {"TranType",            9,   1, Show::HexToColon,  nullptr},
+    {"Numstring",          10,   2, Show::Packed,      nullptr},
+    {"GrossPos",           12,   5, Show::Packed,      nullptr},
+    {"GrossNeg",           17,   5, Show::HexToColon,  nullptr},
+    {"NetCash",            22,   4, Show::Packed,      nullptr},
+    {"NetNonCash",         26,   4, Show::HexToColon,  nullptr},
+    {"Password",           30,   4, Show::SecretHex,   nullptr},
+    {"Date",               34,   3, Show::Packed,      nullptr},
+    {"Time",               37,   2, Show::Packed,      nullptr},
+    {"Indicator0",         39,   3, Show::HexToColon,  nullptr},
+    {"Indicator1",         42,   3, Show::HexToColon,  nullptr},
+    {"RingTime",           45,   4, Show::Packed,      nullptr},
+    {"TendTime",           49,   4, Show::Packed,      nullptr},
+    {"NoSLTime",           53,   4, Show::Packed,      nullptr},
+    {"INACTime",           57,   4, Show::Packed,      nullptr},
+    {"Total Cash",         61,   5, Show::Packed,      nullptr},
+    // clang-format on
 };
+static_assert(tilesExactly(kPosTrasactionSummaryLogHeaderRows, 66));
 
-// A credential is never shown in clear.
-enum Shown : std::uint8_t { Clear, Masked };
-
-struct PosField {
-  const char* label;
-  Code code;
-  std::uint8_t width;
-  Shown shown;
+// 0x01 Header Extension, 14 bytes when every field has its full width
+constexpr FieldRow kPosHeaderExtensionRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Header Extension"},
+    {"Terminal",            1,   2, Show::Packed,      nullptr},
+    {"Operator",            3,   4, Show::Packed,      nullptr},
+    {"TransCount",          7,   2, Show::Packed,      nullptr},
+    {"Date",                9,   3, Show::Packed,      nullptr},
+    {"Time",               12,   2, Show::Packed,      nullptr},
+    // clang-format on
 };
+static_assert(tilesExactly(kPosHeaderExtensionRows, 14));
 
-constexpr std::size_t kMostFields = 19;
+// 0x03 Totals, 40 bytes when every field has its full width
+constexpr FieldRow kPosTotalsRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Totals"},
+    {"Term Gross",          1,   5, Show::Packed,      nullptr},
+    {"Term NGross",         6,   5, Show::Packed,      nullptr},
+    {"Netcash",            11,   4, Show::Packed,      nullptr},
+    {"Netcashc",           15,   4, Show::Packed,      nullptr},
+    {"Netcashh",           19,   4, Show::Packed,      nullptr},
+    {"loan",               23,   4, Show::Packed,      nullptr},
+    {"withdrawal",         27,   4, Show::Packed,      nullptr},
+    {"amtccash",           31,   4, Show::Packed,      nullptr},
+    {"xx",                 35,   4, Show::Packed,      nullptr},
+    {"Indicator0",         39,   1, Show::HexToColon,  nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosTotalsRows, 40));
 
-// One record type: its type byte, its name (the suffix of its "Type" line)
-// and the fields that follow the type byte, in order. The list ends at the
-// first row without a label.
+// 0x05 Store Closing, 6 bytes when every field has its full width
+constexpr FieldRow kPosStoreClosingRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Store Closing"},
+    {"Date",                1,   3, Show::Packed,      nullptr},
+    {"Time",                4,   2, Show::Packed,      nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosStoreClosingRows, 6));
+
+// 0x06 Merchandise String, 32 bytes when every field has its full width
+constexpr FieldRow kPosMerchandiseStringRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Merchandise String"},
+    {"ItemCode",            1,  11, Show::HexFixed,    nullptr},
+    {"Department",         12,  11, Show::HexToColon,  nullptr},
+    {"Item Amount",        23,   4, Show::Packed,      nullptr},
+    {"TaxPlan",            27,   1, Show::HexToColon,  nullptr},
+    {"Indicator0",         28,   3, Show::HexToColon,  nullptr},
+    {"Indicator1",         31,   1, Show::HexToColon,  nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosMerchandiseStringRows, 32));
+
+// 0x07 Merchandise String Extension, 18 bytes when every field has its full width
+constexpr FieldRow kPosMerchandiseStringExtensionRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Merchandise String Extension"},
+    {"Group",               1,   1, Show::Packed,      nullptr},
+    {"Quantity",            2,   4, Show::Packed,      nullptr},
+    {"Sales Quantity",      6,   1, Show::Packed,      nullptr},
+    {"Sales Price",         7,   5, Show::Packed,      nullptr},
+    {"Override",           12,   1, Show::Packed,      nullptr},
+    {"Price Over",         13,   5, Show::Packed,      nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosMerchandiseStringExtensionRows, 18));
+
+// 0x08 Miscellaneous, 19 bytes when every field has its full width
+constexpr FieldRow kPosMiscellaneousRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Miscellaneous"},
+    {"Account #",           1,  12, Show::Packed,      nullptr},
+    {"Amount",             13,   4, Show::Packed,      nullptr},
+    {"Tax Code",           17,   1, Show::Packed,      nullptr},
+    {"Indicator0",         18,   1, Show::HexToColon,  nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosMiscellaneousRows, 19));
+
+// 0x11 Cash Tender, 3 bytes when every field has its full width
+constexpr FieldRow kPosCashTenderRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Cash Tender"},
+    {"Amount",              1,   2, Show::Packed,      nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosCashTenderRows, 3));
+
+// 0x12 Cashlike Tender, 29 bytes when every field has its full width
+constexpr FieldRow kPosCashlikeTenderRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Cashlike Tender"},
+    {"Tender Type",         1,   1, Show::HexToColon,  nullptr},
+    {"Domestic Value",      2,   5, Show::Packed,      nullptr},
+    {"Account #",           7,  12, Show::Packed,      nullptr},
+    {"Account Stat",       19,   1, Show::HexToColon,  nullptr},
+    {"Indicator0",         20,   3, Show::HexToColon,  nullptr},
+    {"Indicator1",         23,   2, Show::HexToColon,  nullptr},
+    {"Face Value",         25,   4, Show::Packed,      nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosCashlikeTenderRows, 29));
+
+// 0x14 TAX, 18 bytes when every field has its full width
+constexpr FieldRow kPosTaxRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "TAX"},
+    {"TAXA",                1,   4, Show::Packed,      nullptr},
+    {"TAXB",                5,   4, Show::Packed,      nullptr},
+    {"TAXC",                9,   4, Show::Packed,      nullptr},
+    {"TAXD",               13,   4, Show::Packed,      nullptr},
+    {"Indicator0",         17,   1, Show::HexToColon,  nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosTaxRows, 18));
+
+// 0x16 Time Analysis, 28 bytes when every field has its full width
+constexpr FieldRow kPosTimeAnalysisRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Time Analysis"},
+    {"Operator",            1,   4, Show::Packed,      nullptr},
+    {"Terminal",            5,   2, Show::Packed,      nullptr},
+    {"Ring Time",           7,   4, Show::Packed,      nullptr},
+    {"Tend Time",          11,   4, Show::Packed,      nullptr},
+    {"Non Sales",          15,   4, Show::Packed,      nullptr},
+    {"Inactive Time",      19,   4, Show::Packed,      nullptr},
+    {"Time",               23,   2, Show::Packed,      nullptr},
+    {"Date",               25,   3, Show::Packed,      nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosTimeAnalysisRows, 28));
+
+// 0x18 Maintenance, 12 bytes when every field has its full width
+constexpr FieldRow kPosMaintenanceRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Maintenance"},
+    {"Date",                1,   3, Show::Packed,      nullptr},
+    {"Time",                4,   2, Show::Packed,      nullptr},
+    {"Operator",            6,   4, Show::Packed,      nullptr},
+    {"Function",           10,   1, Show::HexToColon,  nullptr},
+    {"FileID",             11,   1, Show::Packed,      nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosMaintenanceRows, 12));
+
+// 0x19 Sign On, 19 bytes when every field has its full width
+constexpr FieldRow kPosSignOnRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "Sign On"},
+    {"Date",                1,   3, Show::Packed,      nullptr},
+    {"Time",                4,   2, Show::Packed,      nullptr},
+    {"Operator",            6,   4, Show::Packed,      nullptr},
+    {"Password",           10,   4, Show::SecretHex,   nullptr},
+    {"Terminal",           14,   2, Show::Packed,      nullptr},
+    {"TransCount",         16,   2, Show::Packed,      nullptr},
+    {"Reason",             18,   1, Show::HexToColon,  nullptr},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosSignOnRows, 19));
+
+// 0x23 IBM Featues, 1 bytes when every field has its full width
+constexpr FieldRow kPosIbmFeatuesRows[] = {
+    // clang-format off
+    // name             offset width kind              suffix
+    {"Type",                0,   1, Show::HexToColon,  "IBM Featues"},
+    // clang-format on
+};
+static_assert(tilesExactly(kPosIbmFeatuesRows, 1));
+
 struct PosRecordType {
   std::uint8_t type;
-  const char* name;
-  PosField fields[kMostFields];
+  std::span<const FieldRow> rows;
 };
 
 constexpr PosRecordType kRecordTypes[] = {
-    {0x00,
-     "Trasaction Summary Log Header",
-     {{"Terminal", P, 2, Clear},
-      {"Operator", P, 4, Clear},
-      {"TransCount", P, 2, Clear},
-      {"TranType", H, 1, Clear},
-      {"Numstring", P, 2, Clear},
-      {"GrossPos", P, 5, Clear},
-      {"GrossNeg", H, 5, Clear},
-      {"NetCash", P, 4, Clear},
-      {"NetNonCash", H, 4, Clear},
-      {"Password", H, 4, Masked},
-      {"Date", P, 3, Clear},
-      {"Time", P, 2, Clear},
-      {"Indicator0", H, 3, Clear},
-      {"Indicator1", H, 3, Clear},
-      {"RingTime", P, 4, Clear},
-      {"TendTime", P, 4, Clear},
-      {"NoSLTime", P, 4, Clear},
-      {"INACTime", P, 4, Clear},
-      {"Total Cash", P, 5, Clear}}},
-    {0x01,
-     "Header Extension",
-     {{"Terminal", P, 2, Clear},
-      {"Operator", P, 4, Clear},
-      {"TransCount", P, 2, Clear},
-      {"Date", P, 3, Clear},
-      {"Time", P, 2, Clear}}},
-    {0x03,
-     "Totals",
-     {{"Term Gross", P, 5, Clear},
-      {"Term NGross", P, 5, Clear},
-      {"Netcash", P, 4, Clear},
-      {"Netcashc", P, 4, Clear},
-      {"Netcashh", P, 4, Clear},
-      {"loan", P, 4, Clear},
-      {"withdrawal", P, 4, Clear},
-      {"amtccash", P, 4, Clear},
-      {"xx", P, 4, Clear},
-      {"Indicator0", H, 1, Clear}}},
-    {0x05, "Store Closing", {{"Date", P, 3, Clear}, {"Time", P, 2, Clear}}},
-    {0x06,
-     "Merchandise String",
-     {{"ItemCode", X, 11, Clear},
-      {"Department", H, 11, Clear},
-      {"Item Amount", P, 4, Clear},
-      {"TaxPlan", H, 1, Clear},
-      {"Indicator0", H, 3, Clear},
-      {"Indicator1", H, 1, Clear}}},
-    {0x07,
-     "Merchandise String Extension",
-     {{"Group", P, 1, Clear},
-      {"Quantity", P, 4, Clear},
-      {"Sales Quantity", P, 1, Clear},
-      {"Sales Price", P, 5, Clear},
-      {"Override", P, 1, Clear},
-      {"Price Over", P, 5, Clear}}},
-    {0x08,
-     "Miscellaneous",
-     {{"Account #", P, 12, Clear}, {"Amount", P, 4, Clear}, {"Tax Code", P, 1, Clear}, {"Indicator0", H, 1, Clear}}},
-    {0x11, "Cash Tender", {{"Amount", P, 2, Clear}}},
-    {0x12,
-     "Cashlike Tender",
-     {{"Tender Type", H, 1, Clear},
-      {"Domestic Value", P, 5, Clear},
-      {"Account #", P, 12, Clear},
-      {"Account Stat", H, 1, Clear},
-      {"Indicator0", H, 3, Clear},
-      {"Indicator1", H, 2, Clear},
-      {"Face Value", P, 4, Clear}}},
-    {0x14,
-     "TAX",
-     {{"TAXA", P, 4, Clear},
-      {"TAXB", P, 4, Clear},
-      {"TAXC", P, 4, Clear},
-      {"TAXD", P, 4, Clear},
-      {"Indicator0", H, 1, Clear}}},
-    {0x16,
-     "Time Analysis",
-     {{"Operator", P, 4, Clear},
-      {"Terminal", P, 2, Clear},
-      {"Ring Time", P, 4, Clear},
-      {"Tend Time", P, 4, Clear},
-      {"Non Sales", P, 4, Clear},
-      {"Inactive Time", P, 4, Clear},
-      {"Time", P, 2, Clear},
-      {"Date", P, 3, Clear}}},
-    {0x18,
-     "Maintenance",
-     {{"Date", P, 3, Clear},
-      {"Time", P, 2, Clear},
-      {"Operator", P, 4, Clear},
-      {"Function", H, 1, Clear},
-      {"FileID", P, 1, Clear}}},
-    {0x19,
-     "Sign On",
-     {{"Date", P, 3, Clear},
-      {"Time", P, 2, Clear},
-      {"Operator", P, 4, Clear},
-      {"Password", H, 4, Masked},
-      {"Terminal", P, 2, Clear},
-      {"TransCount", P, 2, Clear},
-      {"Reason", H, 1, Clear}}},
-    {0x23, "IBM Featues", {}},
+    {0x00, kPosTrasactionSummaryLogHeaderRows},
+    {0x01, kPosHeaderExtensionRows},
+    {0x03, kPosTotalsRows},
+    {0x05, kPosStoreClosingRows},
+    {0x06, kPosMerchandiseStringRows},
+    {0x07, kPosMerchandiseStringExtensionRows},
+    {0x08, kPosMiscellaneousRows},
+    {0x11, kPosCashTenderRows},
+    {0x12, kPosCashlikeTenderRows},
+    {0x14, kPosTaxRows},
+    {0x16, kPosTimeAnalysisRows},
+    {0x18, kPosMaintenanceRows},
+    {0x19, kPosSignOnRows},
+    {0x23, kPosIbmFeatuesRows},
 };
 
-// Every type appears once, and every field list is a run of labelled rows
-// with a width, so a mistyped row fails the build.
-constexpr bool wellFormed() {
-  for (std::size_t i = 0; i < std::size(kRecordTypes); ++i) {
+// Every type appears once.
+constexpr bool typesUnique() {
+  for (std::size_t i = 0; i < std::size(kRecordTypes); ++i)
     for (std::size_t j = i + 1; j < std::size(kRecordTypes); ++j)
       if (kRecordTypes[i].type == kRecordTypes[j].type) return false;
-    bool ended = false;
-    for (const PosField& f : kRecordTypes[i].fields) {
-      if (!f.label) {
-        ended = true;
-        continue;
-      }
-      if (ended || f.width == 0) return false;
-    }
-  }
   return true;
 }
-static_assert(wellFormed(), "malformed point-of-sale record-type table");
-static_assert(std::size(kRecordTypes) == 14);
+static_assert(typesUnique(), "a point-of-sale record type appears twice");
 
 constexpr std::string_view kLineEnd = "\"\r";
 constexpr std::string_view kSeparator = "\",\"";
@@ -225,16 +321,15 @@ std::size_t decodeField(ByteView record, std::size_t pos, int width, bool colonI
   return pos;
 }
 
-std::size_t decode(Code code, MutableBytes record, std::size_t pos, int width, std::string& text) {
-  switch (code) {
-    case P:
+std::size_t decode(Show kind, MutableBytes record, std::size_t pos, int width, std::string& text) {
+  switch (kind) {
+    case Show::Packed:
       return decodePacked(record, pos, width, text);
-    case H:
-      return decodeHex(record.view(), pos, width, text);
-    case X:
+    case Show::HexFixed:
       return decodeHexFixed(record.view(), pos, width, text);
+    default:
+      return decodeHex(record.view(), pos, width, text);
   }
-  return pos;
 }
 
 // A type the table does not know: the message on standard error and in the
@@ -257,15 +352,14 @@ void printPosRecord(const Report& r, MutableBytes record, std::string& text) {
     printUnknownType(r, type, text);
     return;
   }
-  std::size_t pos = decodeHex(record.view(), 0, 1, text);
-  printFieldValue(r, "Type", text, row->name);
-  for (const PosField& f : row->fields) {
-    if (!f.label) break;
-    pos = decode(f.code, record, pos, f.width, text);
-    if (f.shown == Masked && isNonBlank(ByteView::of(text), static_cast<int>(text.size())))
-      printFieldValue(r, f.label, "********", "");
+  std::size_t pos = 0;
+  for (const FieldRow& f : row->rows) {
+    pos = decode(f.show, record, pos, static_cast<int>(f.width), text);
+    const char* suffix = f.suffix ? f.suffix : "";
+    if (f.show == Show::SecretHex && isNonBlank(ByteView::of(text), static_cast<int>(text.size())))
+      printFieldValue(r, f.name, "********", suffix);
     else
-      printFieldValue(r, f.label, text, "");
+      printFieldValue(r, f.name, text, suffix);
   }
 }
 

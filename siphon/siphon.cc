@@ -92,7 +92,6 @@
 namespace cap {
 namespace {
 
-constexpr int kExitUsage = 99;
 // A target refused before connecting.
 constexpr int kExitRefused = 99;
 // A run ended by signal N ends with 128 + N, as a shell reports it.

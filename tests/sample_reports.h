@@ -51,8 +51,7 @@ class SampleReports : public ::testing::Test {
       Mqmd md = defaultDescriptor();
       printMessage(c.report, definitions, &md, MutableBytes(exact.data(), exact.size()));
     }
-    // The summary entry, from a fresh copy (the dispatchers repair header
-    // words in place).
+    // The summary entry, from a copy exactly as long as the body.
     CapturedReport c;
     std::vector<std::uint8_t> exact(body.begin(), body.end());
     summarizeMessage(c.report, defaultDescriptor(), MutableBytes(exact.data(), exact.size()), noon);
