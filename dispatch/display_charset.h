@@ -81,7 +81,11 @@ class Utf8Sink final : public Sink {
 class ShownBody {
  public:
   ShownBody(const Report& r, const PeeledBody& peeled)
-      : start(peeled.start), rest(peeled.rest), report_(&r), peeled_(peeled), restIsStart_(start.size() == rest.size()) {}
+      : start(peeled.start),
+        rest(peeled.rest),
+        report_(&r),
+        peeled_(peeled),
+        restIsStart_(start.size() == rest.size()) {}
   ShownBody(const ShownBody&) = delete;
   ShownBody& operator=(const ShownBody&) = delete;
 

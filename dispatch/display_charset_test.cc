@@ -38,21 +38,25 @@ TEST(DisplayCharset, TheStructureInFrontNamesTheBodysCharacterSet) {
   struct Case {
     const char* what;
     std::string header;
-    PeeledHeader::Type type;
     DataCharset behind;
   } cases[] = {
-      {"a dead letter", dlh(le32(546), le32(500)), PeeledHeader::Type::Envelope, {500, 546}},
-      {"a dead letter from a big-endian machine", dlh(be32(785), be32(500)), PeeledHeader::Type::Envelope, {500, 785}},
-      {"-2: as the structure in front", dlh(le32(546), le32(-2)), PeeledHeader::Type::Envelope, descriptor},
-      {"0: as the structure in front", dlh(le32(546), le32(0)), PeeledHeader::Type::Envelope, descriptor},
-      {"an MQRFH2", rfh2(le32(273), le32(1141)), PeeledHeader::Type::RFH, {1141, 273}},
-      {"an MQRFH2 from a big-endian machine", rfh2(be32(273), be32(37)), PeeledHeader::Type::RFH, {37, 273}},
+      {"a dead letter", dlh(le32(546), le32(500)), {500, 546}},
+      {"a dead letter from a big-endian machine", dlh(be32(785), be32(500)), {500, 785}},
+      {"-2: as the structure in front", dlh(le32(546), le32(-2)), descriptor},
+      {"0: as the structure in front", dlh(le32(546), le32(0)), descriptor},
+      {"an MQRFH2", rfh2(le32(273), le32(1141)), {1141, 273}},
+      {"an MQRFH2 from a big-endian machine", rfh2(be32(273), be32(37)), {37, 273}},
   };
   for (const Case& k : cases) {
-    const ByteView bytes = ByteView::of(k.header);
-    const EnvelopeKind* kind = envelopeAt(bytes);
-    PeeledHeader h{k.type, kind, bytes, k.header.size()};
-    const DataCharset got = charsetBehind(h, descriptor);
+    // The header as the peel finds it in front of a body.
+    const std::string message = k.header + "<order/>";
+    DataCharset got;
+    int seen = 0;
+    peelHeaders(ByteView::of(message), ReportMode::Detailed, [&](const PeeledHeader& h) {
+      got = charsetBehind(h, descriptor);
+      ++seen;
+    });
+    ASSERT_EQ(seen, 1) << k.what;
     EXPECT_EQ(got.ccsid, k.behind.ccsid) << k.what;
     EXPECT_EQ(got.encoding, k.behind.encoding) << k.what;
   }
@@ -64,7 +68,7 @@ TEST(DisplayCharset, TheLineWriterTurnsEachByteIntoUtf8) {
   // "Köln" and a line feed in EBCDIC 273, behind no header.
   std::string body = "\xD2\x6A\x93\x95\x15";
   MutableBytes bytes(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
-  PeeledBody peeled{bytes.view(), bytes};
+  PeeledBody peeled{bytes.view(), bytes.view()};
   ShownBody b(r, peeled);
   b.convert({273, 546});
   ASSERT_TRUE(b.converted());

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/json_writer.h"
+#include "mq/envelope_headers.h"
 #include "mq/mq_headers.h"
 #include "mq/reason_names.h"
 
@@ -28,9 +29,10 @@ const char* feedbackName(std::int32_t code) {
 
 // Writes descriptor-layout fields (the MQMD, the MQDLH, MQXQH and MQMDE) of
 // a repaired record as members: PutDate and PutTime as one PutDateTime.
-void writeMdFields(JsonWriter& j, std::span<const MdField> fields, ByteView record) {
+void writeMdFields(JsonWriter& j, std::span<const FieldRow> fields, ByteView record,
+                   ByteOrder order = ByteOrder::Little) {
   std::optional<ByteView> putDate;
-  for (const MdField& f : fields) {
+  for (const FieldRow& f : fields) {
     const std::string_view name = f.name;
     const ByteView bytes = record.sub(f.offset, f.width);
     if (name == "PutDate") {
@@ -46,24 +48,27 @@ void writeMdFields(JsonWriter& j, std::span<const MdField> fields, ByteView reco
       continue;
     }
     j.key(name);
-    switch (f.kind) {
-      case MdKind::Int:
-        j.number(record.i32le(f.offset));
+    switch (f.show) {
+      case Show::Dec32:
+      case Show::Hex32w4:
+      case Show::Hex32w8:
+        j.number(record.i32(f.offset, order));
         break;
-      case MdKind::Chars:
-        j.latin1(bytes);
-        break;
-      case MdKind::Bytes:
+      case Show::Id:
+      case Show::HexBytes:
         j.hex(bytes);
+        break;
+      default:
+        j.latin1(bytes);
         break;
     }
     if (name == "Feedback") {
       j.key("FeedbackName");
-      j.text(feedbackName(record.i32le(f.offset)));
+      j.text(feedbackName(record.i32(f.offset, order)));
     }
     if (name == "Reason") {
       j.key("ReasonName");
-      j.text(reasonOrFeedbackName(record.i32le(f.offset)));
+      j.text(reasonOrFeedbackName(record.i32(f.offset, order)));
     }
   }
 }
@@ -76,10 +81,10 @@ bool otherByteOrder(ByteView header, const FieldRow& encoding) {
   return (header.u32le(encoding.offset) & 0xFFFF0000u) != 0 && (header.u32be(encoding.offset) & 0xFFFF0000u) == 0;
 }
 
-// Writes the rows of a record layout (MQRFH, MQIIH) over a repaired header.
-// Version and StrucLength are repaired; other integers are read in the
-// header's own byte order.
-void writeRows(JsonWriter& j, std::span<const FieldRow> rows, ByteView header, bool reversed) {
+// Writes the rows of a record layout (MQRFH, MQIIH). Version and
+// StrucLength are read in the byte order the header's check found; other
+// integers in the header's own byte order, as its Encoding tells.
+void writeRows(JsonWriter& j, std::span<const FieldRow> rows, ByteView header, ByteOrder order, bool reversed) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const FieldRow& row = rows[i];
     const std::string_view name = row.name;
@@ -96,7 +101,9 @@ void writeRows(JsonWriter& j, std::span<const FieldRow> rows, ByteView header, b
       case Show::Dec32:
       case Show::Hex32w4:
       case Show::Hex32w8:
-        j.number(reversed && !repaired ? header.i32be(row.offset) : header.i32le(row.offset));
+        j.number(repaired   ? header.i32(row.offset, order)
+                 : reversed ? header.i32be(row.offset)
+                            : header.i32le(row.offset));
         break;
       case Show::Hex8:
         j.number(header.at(row.offset));
@@ -117,28 +124,32 @@ void writeRows(JsonWriter& j, std::span<const FieldRow> rows, ByteView header, b
       }
       case Show::Gap:
         break;
+      default:
+        j.latin1(header.sub(row.offset, row.width));
+        break;
     }
   }
 }
 
-void writeRfh(JsonWriter& j, ByteView header, std::size_t length) {
-  const bool version2 = header.i32le(rfh::Version.offset) == rfh::kVersion2;
+void writeRfh(JsonWriter& j, ByteView header, std::size_t length, ByteOrder order) {
+  const bool version2 = header.i32(rfh::Version.offset, order) == rfh::kVersion2;
   const std::size_t fixed = version2 ? kRfhV2FixedLength : kRfhV1FixedLength;
   std::span<const FieldRow> rows(kRfhRows);
   if (!version2) rows = rows.first(rows.size() - 1);  // no NameValueCCSID
-  writeRows(j, rows, header, otherByteOrder(header, rfh::Encoding));
+  writeRows(j, rows, header, order, otherByteOrder(header, rfh::Encoding));
   const ByteView data = header.sub(0, length);
   if (!version2) {
     j.key("NameValueString");
     j.latin1(data.from(fixed));
     return;
   }
-  // Each item: a 4-byte NameValueLength (repaired) and that many bytes.
+  // Each item: a 4-byte NameValueLength (in the header's byte order) and
+  // that many bytes.
   j.key("NameValueData");
   j.beginArray();
   std::size_t at = fixed;
   while (data.has(at, 4)) {
-    const std::int32_t n = data.i32le(at);
+    const std::int32_t n = data.i32(at, order);
     at += 4;
     if (n < 0 || !data.has(at, static_cast<std::size_t>(n))) break;
     j.latin1(data.sub(at, static_cast<std::size_t>(n)));
@@ -151,27 +162,26 @@ void writeHeader(JsonWriter& j, const PeeledHeader& h) {
   j.beginObject();
   j.key("header");
   const ByteView header = h.bytes.sub(0, h.length);
-  switch (h.type) {
-    case PeeledHeader::Type::Envelope: {
-      const std::string_view heading = h.envelope->heading;
-      j.text(heading.substr(0, heading.find(' ')));
-      writeMdFields(j, h.envelope->fields, header);
-      if (h.envelope->msgDesc) {
-        j.key("MsgDesc");
-        j.beginObject();
-        writeMdFields(j, kMqmdV1Fields, header.sub(kXqhMsgDescOffset, kMqmdV1Length));
-        j.endObject();
-      }
-      break;
+  const std::string_view id = h.kind->strucId;
+  if (id == "DLH " || id == "XQH " || id == "MDE ") {
+    j.text(id == "DLH " ? "MQDLH" : id == "XQH " ? "MQXQH" : "MQMDE");
+    writeMdFields(j,
+                  id == "DLH "   ? std::span<const FieldRow>(kDlhFields)
+                  : id == "XQH " ? std::span<const FieldRow>(kXqhFields)
+                                 : std::span<const FieldRow>(kMdeFields),
+                  header, h.order);
+    if (id == "XQH ") {
+      j.key("MsgDesc");
+      j.beginObject();
+      writeMdFields(j, kMqmdV1.rows, header.sub(kXqhMsgDescOffset, kMqmdV1Length), h.order);
+      j.endObject();
     }
-    case PeeledHeader::Type::RFH:
-      j.text("MQRFH");
-      writeRfh(j, h.bytes, h.length);
-      break;
-    case PeeledHeader::Type::IIH:
-      j.text("MQIIH");
-      writeRows(j, kIihRows, header, otherByteOrder(header, rowNamed(kIihRows, "Encoding")));
-      break;
+  } else if (id == "RFH ") {
+    j.text("MQRFH");
+    writeRfh(j, h.bytes, h.length, h.order);
+  } else {
+    j.text("MQIIH");
+    writeRows(j, kIihRows, header, h.order, otherByteOrder(header, rowNamed(kIihRows, "Encoding")));
   }
   j.endObject();
 }
@@ -185,8 +195,8 @@ void writeSummary(JsonWriter& j, const PeeledBody& peeled, const std::string& de
   DiscardSink quiet;
   Report r(text, quiet, quiet);
   text.text = deadLetter;
-  const ByteView rest = peeled.rest.view();
-  const MessageKind* kind = peeled.broken ? nullptr : messageKind(ReportMode::Summary, peeled.start, rest);
+  const ByteView rest = peeled.rest;
+  const MessageKind* kind = messageKind(ReportMode::Summary, peeled);
   if (kind)
     kind->summarize(r, rest);
   else if (credentials)
@@ -243,8 +253,8 @@ int digitsAt(ByteView v, std::size_t off, std::size_t count) {
 
 const char* bodyKindName(const PeeledBody& peeled) {
   if (peeled.broken) return "unknown";
-  if (peeled.iih) return "IMS";
-  const MessageKind* kind = messageKind(ReportMode::Detailed, peeled.start, peeled.rest.view());
+  if (peeled.imsRecord) return "IMS";
+  const MessageKind* kind = messageKind(ReportMode::Detailed, peeled);
   return kind ? kind->name : "unknown";
 }
 
@@ -305,16 +315,15 @@ void appendMessageJson(std::string& out, const std::string* file, const Mqmd* md
   j.key("headers");
   j.beginArray();
   std::string deadLetter;
-  PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) {
+  PeeledBody peeled = peelHeaders(body.view(), ReportMode::Detailed, [&](const PeeledHeader& h) {
     writeHeader(j, h);
-    if (h.type == PeeledHeader::Type::Envelope && isDeadLetterHeader(*h.envelope))
-      deadLetter += deadLetterReasonLine(h.bytes);
+    if (h.kind->strucId == "DLH ") deadLetter += deadLetterReasonLine(h.bytes, h.order);
   });
   j.endArray();
   const char* kind = bodyKindName(peeled);
   j.key("kind");
   j.text(kind);
-  const ByteView rest = peeled.rest.view();
+  const ByteView rest = peeled.rest;
   const bool credentials = carriesCredentials(kind, rest);
   writeSummary(j, peeled, deadLetter, credentials);
   j.key("preview");

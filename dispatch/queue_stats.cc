@@ -25,13 +25,13 @@ constexpr const char* kAgeLabels[] = {"< 1 minute", "< 1 hour", "< 1 day", "< 7 
 constexpr std::size_t kOlder = 5;
 constexpr std::size_t kUnknownAge = 6;
 
-consteval const MdField& dlhField(std::string_view name) {
-  for (const MdField& f : kDlhFields)
+consteval const FieldRow& dlhField(std::string_view name) {
+  for (const FieldRow& f : kDlhFields)
     if (name == f.name) return f;
   throw "no such MQDLH field";  // a compile-time error
 }
-constexpr const MdField& kReason = dlhField("Reason");
-constexpr const MdField& kDestQName = dlhField("DestQName");
+constexpr const FieldRow& kReason = dlhField("Reason");
+constexpr const FieldRow& kDestQName = dlhField("DestQName");
 
 // A name field as the tables show it: up to its first zero byte, without
 // trailing blanks; "(blank)" when nothing is left.
@@ -126,8 +126,8 @@ void QueueStats::add(const std::string& label, const Mqmd* md, MutableBytes body
     ++ages_[kUnknownAge];
   }
   PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) {
-    if (h.type != PeeledHeader::Type::Envelope || !isDeadLetterHeader(*h.envelope)) return;
-    ++reasons_[h.bytes.i32le(kReason.offset)];
+    if (h.kind->strucId != "DLH ") return;
+    ++reasons_[h.bytes.i32(kReason.offset, h.order)];
     ++queues_[shownName(h.bytes.sub(kDestQName.offset, kDestQName.width))];
   });
   ++kinds_[bodyKindName(peeled)];

@@ -9,7 +9,7 @@ void putLittleEndian(std::uint8_t* at, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void blank(Mqmd& d, const MdField& f) {
+void blank(Mqmd& d, const FieldRow& f) {
   for (std::uint32_t i = 0; i < f.width; ++i) d[f.offset + i] = ' ';
 }
 
@@ -64,7 +64,7 @@ Mqmd copiedInDescriptor(const platform::FileInfo& file) {
   mdSetInt(d, md::CodedCharSetId, 1208);
   mdSetInt(d, md::Encoding, 546);
   mdSetInt(d, md::PutApplType, 0);
-  for (const MdField* f : {&mdField("ReplyToQ"), &mdField("ReplyToQMgr"), &mdField("UserIdentifier"),
+  for (const FieldRow* f : {&mdField("ReplyToQ"), &mdField("ReplyToQMgr"), &mdField("UserIdentifier"),
                            &mdField("ApplIdentityData"), &mdField("PutApplName"), &mdField("ApplOriginData")})
     blank(d, *f);
   PutStamp stamp = putStampOf(file.modificationNanoseconds);

@@ -23,8 +23,8 @@ constexpr std::size_t kFirstBufferSize = 4096;
 
 using MsgId = std::array<std::uint8_t, 24>;
 
-const MdField& fieldOf(std::span<const MdField> table, std::string_view name) {
-  for (const MdField& f : table)
+const FieldRow& fieldOf(std::span<const FieldRow> table, std::string_view name) {
+  for (const FieldRow& f : table)
     if (f.name == name) return f;
   return table[0];  // every name asked for is in its table
 }
@@ -37,15 +37,22 @@ std::string trimmedName(ByteView field) {
   return std::string(text);
 }
 
-ByteView headerField(ByteView header, std::span<const MdField> table, std::string_view name) {
-  const MdField& f = fieldOf(table, name);
+ByteView headerField(ByteView header, std::span<const FieldRow> table, std::string_view name) {
+  const FieldRow& f = fieldOf(table, name);
   return header.sub(f.offset, f.width);
 }
 
-// Copies a field of a header into the descriptor's field of that name.
-void takeField(Mqmd& md, ByteView header, std::span<const MdField> table, std::string_view name) {
-  mdSetBytes(md, fieldOf(kMqmdFields, name), headerField(header, table, name));
+// Copies a field of a header, whose integers are in `order`, into the
+// descriptor's field of that name.
+void takeField(Mqmd& md, ByteView header, std::span<const FieldRow> table, std::string_view name, ByteOrder order) {
+  const FieldRow& f = fieldOf(table, name);
+  if (f.show == Show::Dec32)
+    mdSetInt(md, fieldOf(kMqmdFields, name), header.i32(f.offset, order));
+  else
+    mdSetBytes(md, fieldOf(kMqmdFields, name), headerField(header, table, name));
 }
+
+bool isNumber(Show show) { return show == Show::Dec32 || show == Show::Hex32w4 || show == Show::Hex32w8; }
 
 std::string hexOf(ByteView bytes) {
   std::string out;
@@ -323,30 +330,33 @@ int runMove(const MoveRequest& request, const mqi::MqApiSource& api, Sink& conso
 }
 
 std::optional<ForwardedMessage> forwardedMessage(const Mqmd& md, ByteView body) {
-  std::vector<std::uint8_t> copy(body.size());
-  body.copyTo(copy.data(), copy.size());
-  MutableBytes rest(copy.data(), copy.size());
-  const EnvelopeKind* kind = envelopeAt(rest.view());
-  if (!kind || !isDeadLetterHeader(*kind)) return std::nullopt;
-  const std::size_t dlhLength = repairEnvelope(rest, *kind);
-  if (dlhLength == 0) return std::nullopt;
+  ByteView rest = body;
+  const EnvelopeKind* kind = envelopeAt(rest);
+  if (!kind || kind->strucId != "DLH ") return std::nullopt;
+  const HeaderShape dlhShape = checkEnvelope(rest, *kind);
+  if (dlhShape.length == 0) return std::nullopt;
   ForwardedMessage out;
   out.md = md;
   mdSetInt(out.md, md::Version, MQMD_VERSION_2);
-  const ByteView dlh = rest.view().sub(0, dlhLength);
-  for (const char* name : {"Format", "Encoding", "CodedCharSetId"}) takeField(out.md, dlh, kDlhFields, name);
+  const ByteView dlh = rest.sub(0, dlhShape.length);
+  for (const char* name : {"Format", "Encoding", "CodedCharSetId"})
+    takeField(out.md, dlh, kDlhFields, name, dlhShape.order);
   out.queue = trimmedName(headerField(dlh, kDlhFields, "DestQName"));
   out.queueManager = trimmedName(headerField(dlh, kDlhFields, "DestQMgrName"));
-  rest = rest.sub(dlhLength);
+  rest = rest.from(dlhShape.length);
   // An MQMDE gives back the version-2 fields; an MQXQH the descriptor and
   // the destination of a message on its way to another queue manager.
-  while (const EnvelopeKind* next = envelopeAt(rest.view())) {
-    if (isDeadLetterHeader(*next)) break;
-    const std::size_t length = repairEnvelope(rest, *next);
-    if (length == 0) break;
-    const ByteView header = rest.view().sub(0, length);
+  while (const EnvelopeKind* next = envelopeAt(rest)) {
+    if (next->strucId == "DLH ") break;
+    const HeaderShape shape = checkEnvelope(rest, *next);
+    if (shape.length == 0) break;
+    const ByteView header = rest.sub(0, shape.length);
     if (next->msgDesc) {
-      const Mqmd inner = descriptorFrom(header.sub(kXqhMsgDescOffset, kMqmdV1Length));
+      const ByteView desc = header.sub(kXqhMsgDescOffset, kMqmdV1Length);
+      Mqmd inner = descriptorFrom(desc);
+      // Its integers in this machine's byte order.
+      for (const FieldRow& row : kMqmdV1.rows)
+        if (isNumber(row.show)) mdSetInt(inner, row, desc.i32(row.offset, shape.order));
       mdView(inner).sub(0, kMqmdV1Length).copyTo(out.md.data(), kMqmdV1Length);
       const Mqmd fresh = defaultDescriptor();
       mdView(fresh).sub(kMqmdV1Length).copyTo(out.md.data() + kMqmdV1Length, kMqmdLength - kMqmdV1Length);
@@ -356,11 +366,11 @@ std::optional<ForwardedMessage> forwardedMessage(const Mqmd& md, ByteView body) 
     } else {
       for (const char* name :
            {"Format", "Encoding", "CodedCharSetId", "GroupId", "MsgSeqNumber", "Offset", "MsgFlags", "OriginalLength"})
-        takeField(out.md, header, kMdeFields, name);
+        takeField(out.md, header, kMdeFields, name, shape.order);
     }
-    rest = rest.sub(length);
+    rest = rest.from(shape.length);
   }
-  out.body.assign(rest.view().chars().begin(), rest.view().chars().end());
+  out.body.assign(rest.chars().begin(), rest.chars().end());
   return out;
 }
 

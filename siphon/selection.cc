@@ -42,8 +42,8 @@ std::optional<std::string> readHexBytes(std::string_view text) {
   return bytes;
 }
 
-const MdField& dlhField(std::string_view name) {
-  for (const MdField& f : kDlhFields)
+const FieldRow& dlhField(std::string_view name) {
+  for (const FieldRow& f : kDlhFields)
     if (f.name == name) return f;
   return kDlhFields[0];  // every name asked for is in the table
 }
@@ -57,20 +57,15 @@ struct BodyFacts {
 };
 
 BodyFacts factsOf(ByteView body) {
-  // The peel puts headers into this machine's byte order in place: it
-  // works on a copy, so that the message is written as it came.
-  std::vector<std::uint8_t> copy(body.size());
-  body.copyTo(copy.data(), copy.size());
   BodyFacts facts;
-  const PeeledBody peeled =
-      peelHeaders(MutableBytes(copy.data(), copy.size()), ReportMode::Detailed, [&facts](const PeeledHeader& h) {
-        if (facts.deadLetter || h.type != PeeledHeader::Type::Envelope || !isDeadLetterHeader(*h.envelope)) return;
-        facts.deadLetter = true;
-        facts.reason = h.bytes.i32le(dlhField("Reason").offset);
-        const MdField& dest = dlhField("DestQName");
-        facts.destQName = trimmedName(h.bytes.sub(dest.offset, dest.width));
-      });
-  facts.rest = std::string(peeled.rest.view().chars());
+  const PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&facts](const PeeledHeader& h) {
+    if (facts.deadLetter || h.kind->strucId != "DLH ") return;
+    facts.deadLetter = true;
+    facts.reason = h.bytes.i32(dlhField("Reason").offset, h.order);
+    const FieldRow& dest = dlhField("DestQName");
+    facts.destQName = trimmedName(h.bytes.sub(dest.offset, dest.width));
+  });
+  facts.rest = std::string(peeled.rest.chars());
   return facts;
 }
 
