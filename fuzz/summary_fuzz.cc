@@ -1,8 +1,8 @@
 // Fuzz harness: the summary entry of any bytes, taken both as a capture
 // file (a descriptor when it begins with "MD" and is long enough) and as a
-// bare body. Each runs twice on a fresh copy exactly as long as the input
-// (the dispatcher repairs header words in place), with a fixed clock, and
-// must write the same bytes both times (fuzz/fuzz_check.h).
+// bare body. Each runs twice on a copy exactly as long as the input (so a
+// read past its end is caught), with a fixed clock, and must write the same
+// bytes both times (fuzz/fuzz_check.h).
 //
 // Output bound: 2048 bytes + 2 bytes per input byte. The largest entries per
 // input byte that we could construct come from dead-letter headers one
