@@ -22,15 +22,18 @@ std::string be32(std::int32_t v) {
 
 // An MQDLH of 172 bytes whose Encoding and CodedCharSetId words are given
 // as they stand in the message.
-std::string dlh(const std::string& encoding, const std::string& ccsid) {
-  std::string h = "DLH " + le32(1) + std::string(100, ' ');
+// Every integer of a header from a big-endian machine is big-endian, its
+// Version too.
+std::string dlh(const std::string& encoding, const std::string& ccsid, bool big = false) {
+  std::string h = "DLH " + (big ? be32(1) : le32(1)) + std::string(100, ' ');
   h += encoding + ccsid;
   h.resize(172, ' ');
   return h;
 }
 // An MQRFH version 2 of 36 bytes.
-std::string rfh2(const std::string& encoding, const std::string& ccsid) {
-  return "RFH " + le32(2) + le32(36) + encoding + ccsid + "MQSTR   " + le32(0) + le32(1208);
+std::string rfh2(const std::string& encoding, const std::string& ccsid, bool big = false) {
+  auto i32 = [big](std::int32_t v) { return big ? be32(v) : le32(v); };
+  return "RFH " + i32(2) + i32(36) + encoding + ccsid + "MQSTR   " + i32(0) + i32(1208);
 }
 
 TEST(DisplayCharset, TheStructureInFrontNamesTheBodysCharacterSet) {
@@ -41,11 +44,11 @@ TEST(DisplayCharset, TheStructureInFrontNamesTheBodysCharacterSet) {
     DataCharset behind;
   } cases[] = {
       {"a dead letter", dlh(le32(546), le32(500)), {500, 546}},
-      {"a dead letter from a big-endian machine", dlh(be32(785), be32(500)), {500, 785}},
+      {"a dead letter from a big-endian machine", dlh(be32(785), be32(500), true), {500, 785}},
       {"-2: as the structure in front", dlh(le32(546), le32(-2)), descriptor},
       {"0: as the structure in front", dlh(le32(546), le32(0)), descriptor},
       {"an MQRFH2", rfh2(le32(273), le32(1141)), {1141, 273}},
-      {"an MQRFH2 from a big-endian machine", rfh2(be32(273), be32(37)), {37, 273}},
+      {"an MQRFH2 from a big-endian machine", rfh2(be32(273), be32(37), true), {37, 273}},
   };
   for (const Case& k : cases) {
     // The header as the peel finds it in front of a body.
