@@ -65,7 +65,7 @@ Mqmd copiedInDescriptor(const platform::FileInfo& file) {
   mdSetInt(d, md::Encoding, 546);
   mdSetInt(d, md::PutApplType, 0);
   for (const FieldRow* f : {&mdField("ReplyToQ"), &mdField("ReplyToQMgr"), &mdField("UserIdentifier"),
-                           &mdField("ApplIdentityData"), &mdField("PutApplName"), &mdField("ApplOriginData")})
+                            &mdField("ApplIdentityData"), &mdField("PutApplName"), &mdField("ApplOriginData")})
     blank(d, *f);
   PutStamp stamp = putStampOf(file.modificationNanoseconds);
   mdSetChars(d, md::PutDate, std::string(stamp.date, 8));
