@@ -89,6 +89,11 @@ struct Output {
   QueueStats* stats = nullptr;  // --stats
 };
 
+// What --convert asks of the JSON line and the statistics.
+std::optional<std::int32_t> convertOf(const BodyDisplay& show) {
+  return show.convert ? std::optional<std::int32_t>(show.ccsid) : std::nullopt;
+}
+
 // Loads one capture file and hands it to one of the two reports, the JSON
 // line or the statistics.
 void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std::string& path, const Output& output) {
@@ -109,10 +114,10 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
   CaptureParts capture = splitCapture(MutableBytes(file.bytes.get(), file.size));
   const Mqmd* md = capture.hasDescriptor ? &capture.md : nullptr;
   if (output.stats) {
-    output.stats->add(path, md, capture.body);
+    output.stats->add(path, md, capture.body, convertOf(output.show));
   } else if (output.json) {
     std::string line;
-    appendMessageJson(line, &path, md, capture.body);
+    appendMessageJson(line, &path, md, capture.body, convertOf(output.show));
     r.write(line);
   } else if (output.summary) {
     summarizeMessage(r, capture.md, capture.body, platform::localTimeNow,

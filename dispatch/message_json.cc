@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/json_writer.h"
+#include "dispatch/display_charset.h"
 #include "mq/envelope_headers.h"
 #include "mq/mq_headers.h"
 #include "mq/reason_names.h"
@@ -190,13 +191,74 @@ void writeHeader(JsonWriter& j, const PeeledHeader& h) {
 // stamp and the empty line behind the entry.
 // A body whose kind carries credentials but that the summary does not know
 // (a point-of-sale log) shows "Unknown Message Type:" without its bytes.
-void writeSummary(JsonWriter& j, const PeeledBody& peeled, const std::string& deadLetter, bool credentials) {
+// Writes each line of `all` that is not empty as a string: message bytes
+// as ISO 8859-1 characters, or text already in UTF-8.
+void writeLines(JsonWriter& j, std::string_view all, bool utf8) {
+  while (!all.empty()) {
+    const std::size_t end = all.find('\n');
+    const std::string_view line = all.substr(0, end);
+    if (!line.empty()) {
+      if (utf8)
+        j.text(line);
+      else
+        j.latin1(ByteView::of(line));
+    }
+    if (end == std::string_view::npos) break;
+    all.remove_prefix(end + 1);
+  }
+}
+
+// The body behind the headers as the kind tests see it: as it stands, or
+// as --convert shows it (`shown`).
+struct TestedBody {
+  PeeledBody peeled;
+  std::optional<DisplayBody> shown;
+};
+
+TestedBody testedBody(const PeeledBody& peeled, DataCharset charset, std::optional<std::int32_t> convert) {
+  TestedBody t{peeled, std::nullopt};
+  if (!convert) return t;
+  if (*convert != 0) charset.ccsid = *convert;
+  t.shown = displayBody(peeled.rest, charset);
+  if (!t.shown) return t;
+  const bool restIsStart = peeled.start.size() == peeled.rest.size();
+  t.peeled.rest = ByteView::of(t.shown->bytes);
+  if (restIsStart) t.peeled.start = t.peeled.rest;
+  return t;
+}
+
+// Bytes of a shown body as UTF-8, cut after at most `limit` bytes of the
+// shown body and never inside a UTF-8 sequence.
+std::string shownText(const DisplayBody& shown, ByteView bytes, std::size_t limit) {
+  std::size_t n = bytes.size() < limit ? bytes.size() : limit;
+  if (!shown.utf8) {
+    // Already UTF-8: back off to the start of a sequence.
+    while (n > 0 && n < bytes.size() && (bytes.at(n) & 0xC0) == 0x80) --n;
+    return std::string(bytes.sub(0, n).chars());
+  }
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out.append(shown.utf8->of(bytes.at(i)));
+  return out;
+}
+
+// The lines the summary report writes for the body, without the time
+// stamp and the empty line behind the entry: the dead-letter lines, then
+// those of the body (in UTF-8 when --convert showed it converted).
+// A body whose kind carries credentials but that the summary does not know
+// (a point-of-sale log) shows "Unknown Message Type:" without its bytes.
+void writeSummary(JsonWriter& j, const TestedBody& body, const std::string& deadLetter, bool credentials) {
   StringSink text;
   DiscardSink quiet;
-  Report r(text, quiet, quiet);
-  text.text = deadLetter;
-  const ByteView rest = peeled.rest;
-  const MessageKind* kind = messageKind(ReportMode::Summary, peeled);
+  Report plain(text, quiet, quiet);
+  std::optional<Utf8Sink> utf8;
+  std::optional<Report> mapped;
+  if (body.shown && body.shown->utf8) {
+    utf8.emplace(text, *body.shown->utf8);
+    mapped.emplace(*utf8, quiet, quiet);
+  }
+  const Report& r = mapped ? *mapped : plain;
+  const ByteView rest = body.peeled.rest;
+  const MessageKind* kind = messageKind(ReportMode::Summary, body.peeled);
   if (kind)
     kind->summarize(r, rest);
   else if (credentials)
@@ -205,14 +267,8 @@ void writeSummary(JsonWriter& j, const PeeledBody& peeled, const std::string& de
     summarizeUnknownType(r, rest);
   j.key("summary");
   j.beginArray();
-  std::string_view all = text.text;
-  while (!all.empty()) {
-    const std::size_t end = all.find('\n');
-    const std::string_view line = all.substr(0, end);
-    if (!line.empty()) j.latin1(ByteView::of(line));
-    if (end == std::string_view::npos) break;
-    all.remove_prefix(end + 1);
-  }
+  writeLines(j, deadLetter, false);
+  writeLines(j, text.text, body.shown.has_value());
   j.endArray();
 }
 
@@ -293,7 +349,8 @@ std::string isoPutTime(std::int64_t hundredths) {
   return text;
 }
 
-void appendMessageJson(std::string& out, const std::string* file, const Mqmd* md, MutableBytes body) {
+void appendMessageJson(std::string& out, const std::string* file, const Mqmd* md, ByteView body,
+                       std::optional<std::int32_t> convert) {
   out.reserve(out.size() + 2048);
   JsonWriter j(out);
   j.beginObject();
@@ -315,24 +372,36 @@ void appendMessageJson(std::string& out, const std::string* file, const Mqmd* md
   j.key("headers");
   j.beginArray();
   std::string deadLetter;
-  PeeledBody peeled = peelHeaders(body.view(), ReportMode::Detailed, [&](const PeeledHeader& h) {
+  DataCharset charset = charsetOfDescriptor(md);
+  PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) {
     writeHeader(j, h);
     if (h.kind->strucId == "DLH ") deadLetter += deadLetterReasonLine(h.bytes, h.order);
+    charset = charsetBehind(h, charset);
   });
   j.endArray();
-  const char* kind = bodyKindName(peeled);
+  const TestedBody tested = testedBody(peeled, charset, convert);
+  const char* kind = bodyKindName(tested.peeled);
   j.key("kind");
   j.text(kind);
-  const ByteView rest = peeled.rest;
+  const ByteView rest = tested.peeled.rest;
   const bool credentials = carriesCredentials(kind, rest);
-  writeSummary(j, peeled, deadLetter, credentials);
+  writeSummary(j, tested, deadLetter, credentials);
   j.key("preview");
   if (credentials)
     j.null();
+  else if (tested.shown)
+    j.text(shownText(*tested.shown, rest, kPreviewLength));
   else
     j.latin1(rest.sub(0, kPreviewLength));
   j.endObject();
   out += '\n';
+}
+
+const char* messageKindName(const Mqmd* md, ByteView body, std::optional<std::int32_t> convert) {
+  DataCharset charset = charsetOfDescriptor(md);
+  const PeeledBody peeled =
+      peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) { charset = charsetBehind(h, charset); });
+  return bodyKindName(testedBody(peeled, charset, convert).peeled);
 }
 
 }  // namespace cap

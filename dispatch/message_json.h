@@ -41,12 +41,20 @@
 namespace cap {
 
 // Appends the object of one message and a line end to `out`. `file` is
-// null for a message that is not in a file. `md` may be null. The header
-// words of `body` are repaired in place, as the reports do.
-void appendMessageJson(std::string& out, const std::string* file, const Mqmd* md, MutableBytes body);
+// null for a message that is not in a file. `md` may be null. With
+// `convert` (--convert, dispatch/display_charset.h; a CCSID other than 0
+// is the one given) the kind, the summary and the preview come from the
+// body as --convert shows it, and the summary's body lines and the preview
+// are its text in UTF-8.
+void appendMessageJson(std::string& out, const std::string* file, const Mqmd* md, ByteView body,
+                       std::optional<std::int32_t> convert = std::nullopt);
 
 // The kind of a peeled body (dispatch/message_kinds.h) as "kind" names it.
 const char* bodyKindName(const PeeledBody& peeled);
+
+// The kind of a message's body, as "kind" names it; with `convert` as
+// appendMessageJson takes it.
+const char* messageKindName(const Mqmd* md, ByteView body, std::optional<std::int32_t> convert = std::nullopt);
 
 // A put time as hundredths of a second since 1970 (UTC), from a PutDate
 // ("YYYYMMDD") and PutTime ("HHMMSSTH"); none when they are no valid date

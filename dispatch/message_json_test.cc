@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dispatch/queue_stats.h"
 #include "mq/mq_headers.h"
+#include "tests/hex_text.h"
 #include "tests/sample_reports.h"
 #include "tests/test_files.h"
 
@@ -23,12 +26,13 @@ std::filesystem::path sample(const char* name) { return std::filesystem::path(SO
 // The JSON line of a capture file's bytes: a descriptor when the file
 // begins "MD  " and holds one, then the body in a buffer of exactly its
 // length.
-std::string jsonOfCapture(const std::string& name, const std::string& bytes) {
+std::string jsonOfCapture(const std::string& name, const std::string& bytes,
+                          std::optional<std::int32_t> convert = std::nullopt) {
   const bool hasDescriptor = bytes.size() >= kMqmdLength && bytes.compare(0, 4, "MD  ") == 0;
   const Mqmd md = descriptorFrom(ByteView::of(bytes));
   std::vector<std::uint8_t> body(bytes.begin() + (hasDescriptor ? kMqmdLength : 0), bytes.end());
   std::string line;
-  appendMessageJson(line, &name, hasDescriptor ? &md : nullptr, MutableBytes(body.data(), body.size()));
+  appendMessageJson(line, &name, hasDescriptor ? &md : nullptr, ByteView(body.data(), body.size()), convert);
   return line;
 }
 
@@ -162,6 +166,48 @@ TEST(MessageJson, Samples) {
 // Credentials never leave: the shopper's password and challenge answer, the
 // R/3 password of an MQSAPH, the point-of-sale log's password bytes, an
 // MQIIH Authenticator that is set.
+// With --convert the kind, the summary and the preview come from the body
+// in its character set, written as UTF-8: an EBCDIC (CCSID 500, as its
+// MQDLH says) XML order on the dead-letter queue.
+TEST(MessageJson, ConvertShowsAMainframeOrder) {
+  std::string bytes, error;
+  ASSERT_TRUE(testing::hexToBytes(
+      testing::readFile(std::filesystem::path(SOURCE_DIR) / "tests" / "golden" / "convert" / "dlh_xml_500.cap.hex"),
+      bytes, error))
+      << error;
+  const std::string deadLetter =
+      "Dead-letter reason 2085 MQRC_UNKNOWN_OBJECT_NAME: destination queue ORDERS.IN at queue manager QM1";
+  struct Case {
+    std::optional<std::int32_t> convert;
+    const char* kind;
+    json summary;
+  } cases[] = {
+      {std::nullopt, "unknown", nullptr},
+      {0, "XML", json::array({deadLetter, "<Order type=\"web\"> PO(12)"})},
+      {500, "XML", json::array({deadLetter, "<Order type=\"web\"> PO(12)"})},
+  };
+  for (const Case& c : cases) {
+    const json o = parseLine(jsonOfCapture("order.CAP", bytes, c.convert));
+    EXPECT_EQ(o["kind"], c.kind);
+    EXPECT_EQ(o["headers"][0]["header"], "MQDLH");
+    EXPECT_EQ(o["headers"][0]["CodedCharSetId"], 500);
+    if (c.convert) {
+      EXPECT_EQ(o["summary"], c.summary);
+      EXPECT_EQ(o["preview"], "<?xml version=\"1.0\"?><Order type=\"web\"><OrderNumbe");
+    } else {
+      EXPECT_EQ(o["summary"][0], deadLetter);
+      EXPECT_EQ(o["summary"][1], "Unknown Message Type:");
+    }
+    // The statistics count the kind the same way.
+    QueueStats stats(0);
+    const Mqmd md = descriptorFrom(ByteView::of(bytes));
+    stats.add("order.CAP", &md, ByteView::of(bytes).from(kMqmdLength), c.convert);
+    StringSink out;
+    stats.write(out);
+    EXPECT_NE(out.text.find(std::string("Kind\n      1  ") + c.kind + "\n"), std::string::npos) << out.text;
+  }
+}
+
 TEST(MessageJson, CredentialsAreMasked) {
   struct Case {
     const char* sample;

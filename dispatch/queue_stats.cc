@@ -96,7 +96,7 @@ std::string sizeLabel(std::size_t width) {
 
 }  // namespace
 
-void QueueStats::add(const std::string& label, const Mqmd* md, MutableBytes body) {
+void QueueStats::add(const std::string& label, const Mqmd* md, ByteView body, std::optional<std::int32_t> convert) {
   ++count_;
   bytes_ += body.size();
   ++sizes_[static_cast<std::size_t>(std::bit_width(body.size()))];
@@ -125,12 +125,12 @@ void QueueStats::add(const std::string& label, const Mqmd* md, MutableBytes body
   } else {
     ++ages_[kUnknownAge];
   }
-  PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) {
+  peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) {
     if (h.kind->strucId != "DLH ") return;
     ++reasons_[h.bytes.i32(kReason.offset, h.order)];
     ++queues_[shownName(h.bytes.sub(kDestQName.offset, kDestQName.width))];
   });
-  ++kinds_[bodyKindName(peeled)];
+  ++kinds_[messageKindName(md, body, convert)];
 }
 
 void QueueStats::write(Sink& sink) const {

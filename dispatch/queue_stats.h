@@ -52,7 +52,7 @@ class QueueStats {
 
   // Counts one message. `label` names it in the oldest and youngest lines
   // (its file). The header words of `body` are repaired in place.
-  void add(const std::string& label, const Mqmd* md, MutableBytes body);
+  void add(const std::string& label, const Mqmd* md, ByteView body, std::optional<std::int32_t> convert = std::nullopt);
 
   // Writes the report.
   void write(Sink& out) const;
