@@ -312,9 +312,9 @@ void moveCursor(ObjectState& obj, const GetRequest& r, const Place& place, bool 
 
 // Copies the descriptor and the body (converted when asked) out to the
 // caller, with the queue's name and the length returned.
-Result copyOut(const ObjectState& obj, const GetRequest& r, const MessageFile& message, bool fitted, Found found,
-               void* mdp, const MQMD& mdIn, std::size_t mdLength, void* gmop, std::size_t gmoLength,
-               MQLONG bufferLength, void* buffer, MQLONG* dataLength) {
+Result copyOut(const ObjectState& obj, const GetRequest& r, MessageFile& message, bool fitted, Found found, void* mdp,
+               const MQMD& mdIn, std::size_t mdLength, void* gmop, std::size_t gmoLength, MQLONG bufferLength,
+               void* buffer, MQLONG* dataLength) {
   GetConversion converted;
   if (r.convert && fitted)
     converted = convertOnGet(message.parts.md, message.parts.body.view(), mdIn, bufferLength, r.acceptTruncated);
