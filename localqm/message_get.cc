@@ -79,7 +79,7 @@ void removeExpired(Connection& c, QueueState& q, const std::string& name, ClaimG
   forgetName(q, name);
 }
 
-// The claim: renames Q/NAME to the connection's work directory. Message
+// MQGET 1, the claim: renames Q/NAME to the connection's work directory. Message
 // when claimed (the guard then holds it), Nothing when another getter was
 // first or the name waits in the work directory already.
 Found claimMessage(Connection& c, QueueState& q, const std::string& name, std::optional<ClaimGuard>& guard) {
