@@ -79,9 +79,9 @@ void removeExpired(Connection& c, QueueState& q, const std::string& name, ClaimG
   forgetName(q, name);
 }
 
-// MQGET 1, the claim: renames Q/NAME to the connection's work directory. Message
-// when claimed (the guard then holds it), Nothing when another getter was
-// first or the name waits in the work directory already.
+// MQGET 1, the claim: renames Q/NAME to the connection's work directory.
+// Message when claimed (the guard then holds it), Nothing when another
+// getter was first or the name waits in the work directory already.
 Found claimMessage(Connection& c, QueueState& q, const std::string& name, std::optional<ClaimGuard>& guard) {
   platform::Status s = claim(q, c.owner, name);
   if (s.missing()) {  // another getter was first

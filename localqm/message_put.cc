@@ -132,9 +132,10 @@ Mqmd storedDescriptor(const PutRequest& r, const MQMD& md, std::size_t mdLength,
   return d;
 }
 
-// MQPUT 1-3 of the crash contract (queue_store.cc): create the put file in the work directory, write descriptor
-// and body, and sync it (a persistent put outside syncpoint; under
-// syncpoint the commit syncs the whole unit at once). `created` tells
+// MQPUT 1-3 of the crash contract (queue_store.cc): create the put file
+// in the work directory, write descriptor and body, and sync it (a
+// persistent put outside syncpoint; under syncpoint the commit syncs the
+// whole unit at once). `created` tells
 // whether there is a file to remove when a later step fails.
 fs::Status writePutFile(const fs::Directory& work, const std::string& temp, const Mqmd& d, ByteView body, bool sync,
                         bool& created) {
@@ -153,8 +154,8 @@ fs::Status writePutFile(const fs::Directory& work, const std::string& temp, cons
   return s;
 }
 
-// MQPUT 4-6 of the crash contract: rename the put file onto the queue under its next name, and
-// sync the queue (persistent). A failed sync takes the message back out.
+// MQPUT 4-6 of the crash contract: rename the put file onto the queue
+// under its next name, and sync the queue (persistent). A failed sync takes the message back out.
 // `withdrawn` is set when the answer is the withdrawal's.
 fs::Status publishPut(Connection& c, QueueState& q, const fs::Directory& work, const std::string& temp, const Mqmd& d,
                       bool durable, std::optional<Result>& withdrawn) {
