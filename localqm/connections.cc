@@ -33,6 +33,52 @@ bool heldByThisProcess(MQHCONN h) {
   return it != g_connections.end() && it->second->pid == fs::processId();
 }
 
+// Opens the queue manager's directory and its .owners (made when
+// missing: empty, it is nothing to recover).
+Result openQueueManager(Connection& c) {
+  // The queue manager's directory may be a link a person made; every name
+  // the queue manager makes in it is reached through it, never through a
+  // link.
+  fs::Status s = fs::openDirectory(c.qmDir, c.qm);
+  if (!s.ok()) {
+    if (s.missing()) return failed(MQRC_Q_MGR_NOT_AVAILABLE);  // the hint tells how to make it
+    if (s.code() == ENOTDIR) {
+      noteWhy(c.qmDir + " is not a folder");
+    } else {
+      noteSystemFailure("open", c.qmDir, s);
+    }
+    return failed(refused(s) ? MQRC_NOT_AUTHORIZED : MQRC_Q_MGR_NOT_AVAILABLE);
+  }
+  s = fs::makeDirectoryAt(c.qm, kOwners);
+  if (!s.ok()) {
+    noteSystemFailure("make the folder", c.qm.pathOf(kOwners), s);
+    return failed(refused(s) ? MQRC_NOT_AUTHORIZED : MQRC_Q_MGR_NOT_AVAILABLE);
+  }
+  s = openOwnDirectory(c.qm, kOwners, c.owners);
+  if (!s.ok()) {
+    noteSystemFailure("open", c.qm.pathOf(kOwners), s);  // unless noted as of the wrong kind
+    return failed(MQRC_Q_MGR_NOT_AVAILABLE);
+  }
+  return {};
+}
+
+// Creates .owners/.OWNER, locks it, and renames it to .owners/OWNER: a
+// lock file that can be seen under its name is held while its connection
+// lives.
+Result createOwnerLock(Connection& c) {
+  const std::string hidden = "." + c.owner;
+  fs::Status s = fs::createLockFileAt(c.owners, hidden, c.ownerLock);
+  if (s.ok() && !fs::tryLock(c.ownerLock)) s = fs::Status::error(EWOULDBLOCK);
+  if (s.ok()) s = fs::renameAt(c.owners, hidden, c.owners, c.owner, fs::Replace::Yes);
+  if (!s.ok()) {
+    noteSystemFailure("make the lock file", c.owners.pathOf(hidden), s);
+    if (c.ownerLock.valid())
+      fs::removeFileAt(c.owners, hidden).ignore();  // a hidden lock file left is never taken for a live one
+    return failed(refused(s) ? MQRC_NOT_AUTHORIZED : MQRC_RESOURCE_PROBLEM);
+  }
+  return {};
+}
+
 }  // namespace
 
 Call::Call(MQHCONN h) {
@@ -84,48 +130,14 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   auto c = std::make_shared<Connection>();
   c->qmName = name;
   c->qmDir = rootFromEnvironment() + "/" + name;
-  // The queue manager's directory may be a link a person made; every name
-  // the queue manager makes in it is reached through it, never through a
-  // link.
-  fs::Status s = fs::openDirectory(c->qmDir, c->qm);
-  if (!s.ok()) {
-    if (s.missing()) return failed(MQRC_Q_MGR_NOT_AVAILABLE);  // the hint tells how to make it
-    if (s.code() == ENOTDIR) {
-      noteWhy(c->qmDir + " is not a folder");
-    } else {
-      noteSystemFailure("open", c->qmDir, s);
-    }
-    return failed(refused(s) ? MQRC_NOT_AUTHORIZED : MQRC_Q_MGR_NOT_AVAILABLE);
-  }
-  s = fs::makeDirectoryAt(c->qm, kOwners);
-  if (!s.ok()) {
-    noteSystemFailure("make the folder", c->qm.pathOf(kOwners), s);
-    return failed(refused(s) ? MQRC_NOT_AUTHORIZED : MQRC_Q_MGR_NOT_AVAILABLE);
-  }
-  s = openOwnDirectory(c->qm, kOwners, c->owners);
-  if (!s.ok()) {
-    noteSystemFailure("open", c->qm.pathOf(kOwners), s);  // unless noted as of the wrong kind
-    return failed(MQRC_Q_MGR_NOT_AVAILABLE);
-  }
+  if (Result opened = openQueueManager(*c); opened.cc != MQCC_OK) return opened;
   c->shared = shared;
   c->noBlock = noBlock;
   c->thread = std::this_thread::get_id();
   c->pid = fs::processId();
   c->owner = newOwnerToken();
-  // The lock file is locked under a hidden name and only then given its
-  // own: a lock file that can be seen under its name is held while its
-  // connection lives.
-  const std::string hidden = "." + c->owner;
-  s = fs::createLockFileAt(c->owners, hidden, c->ownerLock);
-  if (s.ok() && !fs::tryLock(c->ownerLock)) s = fs::Status::error(EWOULDBLOCK);
-  if (s.ok()) s = fs::renameAt(c->owners, hidden, c->owners, c->owner, fs::Replace::Yes);
-  if (!s.ok()) {
-    noteSystemFailure("make the lock file", c->owners.pathOf(hidden), s);
-    if (c->ownerLock.valid())
-      fs::removeFileAt(c->owners, hidden).ignore();  // a hidden lock file left is never taken for a live one
-    return failed(refused(s) ? MQRC_NOT_AUTHORIZED : MQRC_RESOURCE_PROBLEM);
-  }
-  s = pruneOwners(c->owners, c->owner);
+  if (Result locked = createOwnerLock(*c); locked.cc != MQCC_OK) return locked;
+  fs::Status s = pruneOwners(c->owners, c->owner);
   if (!s.ok()) {
     // A name of the wrong kind among the lock files: the connection ends
     // before it began.
