@@ -112,6 +112,25 @@ TEST(CodePage, DisplayConversionReplacesWhatDoesNotConvert) {
                                    1208, 0);
   EXPECT_EQ(c.outcome, Outcome::Ok);
   EXPECT_EQ(c.bytes, "a?b?");
+  // Sequences of five and six bytes, lone continuation bytes, a surrogate
+  // and an overlong form are no characters: each of their bytes is "?".
+  struct Case {
+    const char* in;
+    const char* shown;
+  } cases[] = {
+      {"\xB0"
+       "3\xFF\xFA\xB8\xB0\xB0\x90",
+       "?3??????"},
+      {"\xED\xA0\x80x", "???x"},
+      {"\xC0\xAF", "??"},
+      {"\xF4\x90\x80\x80", "????"},
+      {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
+  };
+  for (const Case& k : cases) {
+    Conversion shown = convertForDisplay(ByteView::of(k.in), 1208, 0);
+    EXPECT_EQ(shown.outcome, Outcome::Ok) << k.in;
+    EXPECT_EQ(shown.bytes, k.shown) << k.in;
+  }
   c = convertForDisplay(ByteView::of(std::string("<\0a\0", 4)), 1200, kLittleEndian);
   EXPECT_EQ(c.bytes, "<a");
   EXPECT_EQ(convertForDisplay(ByteView::of("x"), 9999, 0).outcome, Outcome::UnknownSource);
