@@ -16,13 +16,8 @@ struct CharsetFields {
   std::size_t encoding;
   std::size_t ccsid;
 };
-constexpr std::size_t offsetIn(std::span<const FieldRow> table, std::string_view name) {
-  for (const FieldRow& f : table)
-    if (std::string_view(f.name) == name) return f.offset;
-  throw "no such field";  // fails the build, as this runs at compile time
-}
-constexpr CharsetFields charsetFieldsOf(std::span<const FieldRow> table) {
-  return {offsetIn(table, "Encoding"), offsetIn(table, "CodedCharSetId")};
+consteval CharsetFields charsetFieldsOf(std::span<const FieldRow> table) {
+  return {rowNamed(table, "Encoding").offset, rowNamed(table, "CodedCharSetId").offset};
 }
 constexpr CharsetFields kDlhCharset = charsetFieldsOf(kDlhFields);
 constexpr CharsetFields kMdeCharset = charsetFieldsOf(kMdeFields);

@@ -25,20 +25,14 @@ constexpr const char* kAgeLabels[] = {"< 1 minute", "< 1 hour", "< 1 day", "< 7 
 constexpr std::size_t kOlder = 5;
 constexpr std::size_t kUnknownAge = 6;
 
-consteval const FieldRow& dlhField(std::string_view name) {
-  for (const FieldRow& f : kDlhFields)
-    if (name == f.name) return f;
-  throw "no such MQDLH field";  // a compile-time error
-}
-constexpr const FieldRow& kReason = dlhField("Reason");
-constexpr const FieldRow& kDestQName = dlhField("DestQName");
+constexpr const FieldRow& kReason = rowNamed(kDlhFields, "Reason");
+constexpr const FieldRow& kDestQName = rowNamed(kDlhFields, "DestQName");
 
 // A name field as the tables show it: up to its first zero byte, without
 // trailing blanks; "(blank)" when nothing is left.
 std::string shownName(ByteView field) {
-  std::string_view text = field.text();
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text.empty() ? std::string("(blank)") : std::string(text);
+  std::string text = nameText(field);
+  return text.empty() ? std::string("(blank)") : text;
 }
 
 // The rows of a table, most frequent first; equal counts keep the map's

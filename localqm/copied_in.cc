@@ -1,5 +1,6 @@
 #include "localqm/copied_in.h"
 
+#include <array>
 #include <string>
 
 namespace cap::localqm {
@@ -70,14 +71,11 @@ Mqmd copiedInDescriptor(const platform::FileInfo& file) {
   PutStamp stamp = putStampOf(file.modificationNanoseconds);
   mdSetChars(d, md::PutDate, std::string(stamp.date, 8));
   mdSetChars(d, md::PutTime, std::string(stamp.time, 8));
-  std::uint8_t* id = d.data() + md::MsgId.offset;
-  id[0] = 'L';
-  id[1] = 'Q';
-  id[2] = 'F';
-  id[3] = 0;
-  putLittleEndian(id + 4, file.identity.device, 4);
-  putLittleEndian(id + 8, file.identity.inode, 8);
-  putLittleEndian(id + 16, static_cast<std::uint64_t>(file.modificationNanoseconds), 8);
+  std::array<std::uint8_t, 24> id = {'L', 'Q', 'F', 0};
+  putLittleEndian(id.data() + 4, file.identity.device, 4);
+  putLittleEndian(id.data() + 8, file.identity.inode, 8);
+  putLittleEndian(id.data() + 16, static_cast<std::uint64_t>(file.modificationNanoseconds), 8);
+  mdSetBytes(d, md::MsgId, ByteView(id.data(), id.size()));
   return d;
 }
 

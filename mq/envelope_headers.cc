@@ -25,14 +25,6 @@ constexpr const FieldRow& kReason = rowNamed(kDlhFields, "Reason");
 constexpr const FieldRow& kDestQName = rowNamed(kDlhFields, "DestQName");
 constexpr const FieldRow& kDestQMgrName = rowNamed(kDlhFields, "DestQMgrName");
 
-// A name field as the line shows it: up to its first zero byte, without
-// trailing blanks.
-std::string trimmedName(ByteView field) {
-  std::string_view text = field.text();
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
 }  // namespace
 
 const EnvelopeKind* envelopeAt(ByteView bytes) {
@@ -76,8 +68,8 @@ void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header, B
 std::string deadLetterReasonLine(ByteView dlh, ByteOrder order) {
   const std::int32_t reason = dlh.i32(kReason.offset, order);
   return format("Dead-letter reason %d %s: destination queue %s at queue manager %s\n", reason,
-                reasonOrFeedbackName(reason), trimmedName(dlh.sub(kDestQName.offset, kDestQName.width)).c_str(),
-                trimmedName(dlh.sub(kDestQMgrName.offset, kDestQMgrName.width)).c_str());
+                reasonOrFeedbackName(reason), nameText(dlh.sub(kDestQName.offset, kDestQName.width)).c_str(),
+                nameText(dlh.sub(kDestQMgrName.offset, kDestQMgrName.width)).c_str());
 }
 
 }  // namespace cap

@@ -17,6 +17,12 @@ void mdSetBytes(Mqmd& m, const FieldRow& f, ByteView bytes) {
   for (std::uint32_t i = 0; i < f.width; ++i) m[f.offset + i] = bytes.at(i);
 }
 
+std::string nameText(ByteView field) {
+  std::string_view text = field.text();
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
 Mqmd defaultDescriptor() {
   Mqmd d{};
   mdSetChars(d, md::StrucId, "MD  ");

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/byte_view.h"
@@ -93,6 +94,9 @@ inline ByteView mdView(const Mqmd& m) { return ByteView(m.data(), m.size()); }
 inline ByteView mdBytes(const Mqmd& m, const FieldRow& f) { return mdView(m).sub(f.offset, f.width); }
 inline std::int32_t mdInt(const Mqmd& m, const FieldRow& f) { return mdView(m).i32le(f.offset); }
 void mdSetInt(Mqmd& m, const FieldRow& f, std::int32_t value);
+// A fixed-width MQ name field (a queue, a queue manager, an application) as
+// text: up to its first zero byte, without trailing blanks.
+std::string nameText(ByteView field);
 void mdSetChars(Mqmd& m, const FieldRow& f, std::string_view text);  // padded with zero bytes
 void mdSetBytes(Mqmd& m, const FieldRow& f, ByteView bytes);         // padded with zero bytes
 

@@ -29,14 +29,6 @@ const FieldRow& fieldOf(std::span<const FieldRow> table, std::string_view name) 
   return table[0];  // every name asked for is in its table
 }
 
-std::string trimmedName(ByteView field) {
-  std::string_view text = field.chars();
-  const std::size_t zero = text.find('\0');
-  if (zero != std::string_view::npos) text = text.substr(0, zero);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
 ByteView headerField(ByteView header, std::span<const FieldRow> table, std::string_view name) {
   const FieldRow& f = fieldOf(table, name);
   return header.sub(f.offset, f.width);
@@ -213,8 +205,8 @@ OpenTarget& Mover::targetFor(const Destination& d) {
   mqi::setName(od.ObjectName, sizeof od.ObjectName, d.queue);
   mqi::setName(od.ObjectQMgrName, sizeof od.ObjectQMgrName, d.queueManager);
   t.opened = session_.openQueue(od, kTargetOpenOptions, t.hobj);
-  t.resolvedQueue = trimmedName(ByteView(reinterpret_cast<const std::uint8_t*>(od.ResolvedQName), 48));
-  t.resolvedQueueManager = trimmedName(ByteView(reinterpret_cast<const std::uint8_t*>(od.ResolvedQMgrName), 48));
+  t.resolvedQueue = nameText(ByteView(reinterpret_cast<const std::uint8_t*>(od.ResolvedQName), 48));
+  t.resolvedQueueManager = nameText(ByteView(reinterpret_cast<const std::uint8_t*>(od.ResolvedQMgrName), 48));
   return t;
 }
 
@@ -341,8 +333,8 @@ std::optional<ForwardedMessage> forwardedMessage(const Mqmd& md, ByteView body) 
   const ByteView dlh = rest.sub(0, dlhShape.length);
   for (const char* name : {"Format", "Encoding", "CodedCharSetId"})
     takeField(out.md, dlh, kDlhFields, name, dlhShape.order);
-  out.queue = trimmedName(headerField(dlh, kDlhFields, "DestQName"));
-  out.queueManager = trimmedName(headerField(dlh, kDlhFields, "DestQMgrName"));
+  out.queue = nameText(headerField(dlh, kDlhFields, "DestQName"));
+  out.queueManager = nameText(headerField(dlh, kDlhFields, "DestQMgrName"));
   rest = rest.from(dlhShape.length);
   // An MQMDE gives back the version-2 fields; an MQXQH the descriptor and
   // the destination of a message on its way to another queue manager.
@@ -361,8 +353,8 @@ std::optional<ForwardedMessage> forwardedMessage(const Mqmd& md, ByteView body) 
       const Mqmd fresh = defaultDescriptor();
       mdView(fresh).sub(kMqmdV1Length).copyTo(out.md.data() + kMqmdV1Length, kMqmdLength - kMqmdV1Length);
       mdSetInt(out.md, md::Version, MQMD_VERSION_2);
-      out.queue = trimmedName(headerField(header, kXqhFields, "RemoteQName"));
-      out.queueManager = trimmedName(headerField(header, kXqhFields, "RemoteQMgrName"));
+      out.queue = nameText(headerField(header, kXqhFields, "RemoteQName"));
+      out.queueManager = nameText(headerField(header, kXqhFields, "RemoteQMgrName"));
     } else {
       for (const char* name :
            {"Format", "Encoding", "CodedCharSetId", "GroupId", "MsgSeqNumber", "Offset", "MsgFlags", "OriginalLength"})

@@ -16,15 +16,6 @@ namespace {
 
 constexpr std::int64_t kHundredthsPerSecond = 100;
 
-// A fixed-width MQ name as text: cut at a zero byte, trailing blanks off.
-std::string trimmedName(ByteView field) {
-  std::string_view text = field.chars();
-  const std::size_t zero = text.find('\0');
-  if (zero != std::string_view::npos) text = text.substr(0, zero);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::optional<std::string> readHexBytes(std::string_view text) {
   if (text.empty() || text.size() % 2 != 0) return std::nullopt;
   auto value = [](char c) {
@@ -42,11 +33,8 @@ std::optional<std::string> readHexBytes(std::string_view text) {
   return bytes;
 }
 
-const FieldRow& dlhField(std::string_view name) {
-  for (const FieldRow& f : kDlhFields)
-    if (f.name == name) return f;
-  return kDlhFields[0];  // every name asked for is in the table
-}
+constexpr const FieldRow& kDlhReason = rowNamed(kDlhFields, "Reason");
+constexpr const FieldRow& kDlhDestQName = rowNamed(kDlhFields, "DestQName");
 
 // What the body behind the MQ headers and the first MQDLH among them say.
 struct BodyFacts {
@@ -61,9 +49,9 @@ BodyFacts factsOf(ByteView body) {
   const PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&facts](const PeeledHeader& h) {
     if (facts.deadLetter || h.kind->strucId != "DLH ") return;
     facts.deadLetter = true;
-    facts.reason = h.bytes.i32(dlhField("Reason").offset, h.order);
-    const FieldRow& dest = dlhField("DestQName");
-    facts.destQName = trimmedName(h.bytes.sub(dest.offset, dest.width));
+    facts.reason = h.bytes.i32(kDlhReason.offset, h.order);
+    const FieldRow& dest = kDlhDestQName;
+    facts.destQName = nameText(h.bytes.sub(dest.offset, dest.width));
   });
   facts.rest = std::string(peeled.rest.chars());
   return facts;
@@ -153,7 +141,7 @@ bool selects(const Selection& s, const Mqmd& md, ByteView body, std::int64_t sta
     if (s.olderThanSeconds && !(age > *s.olderThanSeconds * kHundredthsPerSecond)) return false;
     if (s.newerThanSeconds && !(age < *s.newerThanSeconds * kHundredthsPerSecond)) return false;
   }
-  if (s.appl && trimmedName(mdBytes(md, mdField("PutApplName"))) != *s.appl) return false;
+  if (s.appl && nameText(mdBytes(md, mdField("PutApplName"))) != *s.appl) return false;
   if (s.backoutMin && mdInt(md, mdField("BackoutCount")) < *s.backoutMin) return false;
   if (!s.looksAtBody()) return true;
   const BodyFacts facts = factsOf(body);
