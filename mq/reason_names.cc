@@ -495,6 +495,8 @@ constexpr CodeName kReasonCodes[] = {
     {     2590, "MQRC_FASTPATH_NOT_AVAILABLE"},
     {     2591, "MQRC_CIPHER_SPEC_NOT_SUITE_B"},
     {     2594, "MQRC_PASSWORD_PROTECTION_ERROR"},
+    {     2595, "MQRC_CSP_ERROR"},
+    {     2596, "MQRC_CERT_LABEL_NOT_ALLOWED"},
     {     2598, "MQRC_ADMIN_TOPIC_STRING_ERROR"},
     {     2601, "MQRC_Q_MGR_RECONNECT_REQUESTED"},
     {     2602, "MQRC_BNO_ERROR"},
