@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Put and get of non-persistent messages through libmqm_r.so, in messages
 # per second, beside the raw file work of one message file per message
-# measured in the same run, and the ratio of the two times.
-#   bench/localqm_putget.sh [COUNT] [SIZE] [BUILD_DIR] [WORK_PARENT]
+# measured in the same run, and the ratio of the two times: ROUNDS rounds
+# of each in turn, the ratio of each round and their median.
+#   bench/localqm_putget.sh [COUNT] [SIZE] [BUILD_DIR] [WORK_PARENT] [ROUNDS]
 # WORK_PARENT is where the queue manager's root goes (default: the system's
 # temporary directory).
 set -euo pipefail
@@ -17,4 +18,4 @@ trap 'rm -rf "$work"' EXIT
 ${CC:-cc} -O2 -std=c11 -I"$here" "$here/bench/localqm_putget.c" -o "$work/putget" \
   -L"$here/$build" -lmqm_r -Wl,-rpath,"$here/$build"
 mkdir -p "$work/root/QM1/BENCH.Q"
-SIPHON_QM_ROOT="$work/root" "$work/putget" "$work/root/QM1/BENCH.Q" "$count" "$size"
+SIPHON_QM_ROOT="$work/root" "$work/putget" "$work/root/QM1/BENCH.Q" "$count" "$size" "${5:-5}"

@@ -112,6 +112,7 @@ Call::Call(MQHCONN h) {
     conn_.reset();
     return;
   }
+  ++conn_->calls;
   settle(*conn_);
   // What settling left unfinished is not this call's failure.
   beginCall();

@@ -86,6 +86,12 @@ struct Connection {
   // Messages got outside syncpoint: their files go at the next call, once
   // the caller has them.
   std::vector<Delivered> delivered;
+  // Calls made on the connection so far; the one that got a message last;
+  // when the watch was last read (steady clock, microseconds). A get right
+  // after a get may leave the watch unread for a moment (message_get.cc).
+  std::uint64_t calls = 0;
+  std::uint64_t gotAtCall = 0;
+  std::int64_t watchReadMicros = 0;
 };
 
 // The connection behind a handle, locked for one call.

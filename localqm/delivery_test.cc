@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +132,65 @@ TEST_F(Delivery, ABrowseCursorSeesAHigherPriorityArrivingBehindItOnlyAfterBrowse
   EXPECT_EQ(s.get(q, MQGMO_BROWSE_FIRST).body, "behind the cursor");
   // A get takes the highest priority whatever the cursor says.
   EXPECT_EQ(s.get(q).body, "behind the cursor");
+}
+
+TEST_F(Delivery, GetsInARowSeeWhatOthersPutMeanwhile) {
+  // Gets in a row may trust what they know of the queue for a moment; a
+  // message another process puts is still got first when it ranks first,
+  // and a get that finds nothing it knows of looks again before it answers.
+  auto putFromChild = [](const std::string& body, MQLONG priority) {
+    pid_t child = fork();
+    if (child == 0) {
+      Session c;
+      MQHOBJ q = c.open("Q1", MQOO_OUTPUT);
+      MQMD md = withPriority(priority);
+      if (c.cc == MQCC_OK) c.put(q, body, 0, &md);
+      _exit(c.cc == MQCC_OK ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  Session s;
+  MQHOBJ q = s.open("Q1", kAll);
+  MQMD zero = withPriority(0);
+  for (const char* body : {"a", "b", "c"}) s.put(q, body, 0, &zero);
+  EXPECT_EQ(s.get(q).body, "a");
+  ASSERT_TRUE(putFromChild("urgent", 9));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(s.get(q).body, "urgent");
+  EXPECT_EQ(s.get(q).body, "b");
+  // The last put comes from a connection of another thread that stands
+  // ready, so that it lands while the gets still trust what they know.
+  std::mutex mu;
+  std::condition_variable cv;
+  bool ready = false, go = false, put = false;
+  std::thread putter([&] {
+    Session p;
+    MQHOBJ pq = p.open("Q1", MQOO_OUTPUT);
+    std::unique_lock<std::mutex> lock(mu);
+    ready = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return go; });
+    p.put(pq, "late", 0, &zero);
+    put = p.cc == MQCC_OK;
+    cv.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return ready; });
+  }
+  EXPECT_EQ(s.get(q).body, "c");
+  {
+    std::unique_lock<std::mutex> lock(mu);
+    go = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return put; });
+  }
+  Got late = s.get(q);
+  putter.join();
+  EXPECT_EQ(late.cc, MQCC_OK);
+  EXPECT_EQ(late.body, "late");
+  EXPECT_EQ(s.get(q).rc, MQRC_NO_MSG_AVAILABLE);
 }
 
 TEST_F(Delivery, APutsPriorityAndExpiryAreCheckedAndOutOfRangeValuesPlaced) {

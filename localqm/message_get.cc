@@ -20,6 +20,9 @@ namespace {
 
 namespace fs = cap::platform;
 
+// How long a get that follows a get may go without reading the directory
+// watch (waitForMessage).
+constexpr std::int64_t kIndexTrustMicros = 1000;
 // How often a waiting get looks at a queue it cannot watch.
 constexpr int kPollMilliseconds = 10;
 
@@ -272,9 +275,26 @@ Found waitForMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLON
   // a fraction of a millisecond before its interval.
   std::int64_t deadline = r.wait && r.interval > 0 ? fs::steadyMilliseconds() + r.interval + 1 : 0;
   Found found = Found::Nothing;
+  // A get that follows a get which found a message, with no other call of
+  // the connection between them, trusts the index for up to a millisecond
+  // after the watch was last read: what this connection does itself is in
+  // the index already, and what other processes put or give back meanwhile
+  // is seen within that millisecond (a message that sorts first comes at
+  // the latest then). Draining a queue so reads the watch once a
+  // millisecond rather than once a message. A get that finds nothing reads
+  // it before it answers.
+  bool trustIndex = c.gotAtCall + 1 == c.calls && fs::steadyMicroseconds() - c.watchReadMicros < kIndexTrustMicros;
   for (;;) {
-    refresh(c.watch, c.queues);
+    if (!trustIndex) {
+      refresh(c.watch, c.queues);
+      c.watchReadMicros = fs::steadyMicroseconds();
+    }
     found = findMessage(c, obj, r, bufferLength, message, place);
+    if (found == Found::Nothing && trustIndex) {
+      trustIndex = false;
+      continue;
+    }
+    if (found == Found::Message) c.gotAtCall = c.calls;
     if (found != Found::Nothing || !r.wait || r.interval == 0 || r.underCursor) break;
     int remaining = -1;
     if (r.interval != MQWI_UNLIMITED) {

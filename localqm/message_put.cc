@@ -146,8 +146,7 @@ fs::Status writePutFile(const fs::Directory& work, const std::string& temp, cons
     return s;
   }
   created = true;
-  s = fs::writeAll(file, mdView(d));
-  if (s.ok()) s = fs::writeAll(file, body);
+  s = fs::writeAll(file, {mdView(d), body});
   if (s.ok() && sync) s = fs::syncFile(file);
   s = fs::firstFailure(s, file.close());
   if (!s.ok()) noteSystemFailure("write", work.pathOf(temp), s);

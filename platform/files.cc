@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -218,6 +219,35 @@ Status readAt(const FileHandle& file, std::uint64_t offset, std::uint8_t* buffer
 }
 
 Status writeAll(const FileHandle& file, ByteView data) { return writeLoop(file.fd(), data, nullptr); }
+
+Status writeAll(const FileHandle& file, std::initializer_list<ByteView> parts) {
+  // A short write goes on where it stopped.
+  constexpr std::size_t kMostParts = 4;
+  struct iovec vec[kMostParts];
+  std::size_t count = 0;
+  for (ByteView part : parts) {
+    if (part.size() == 0) continue;
+    if (count == kMostParts) return Status::error(EINVAL);
+    vec[count].iov_base = const_cast<char*>(part.chars().data());
+    vec[count].iov_len = part.size();
+    ++count;
+  }
+  std::size_t first = 0;
+  while (first < count) {
+    ssize_t n = ::writev(file.fd(), vec + first, static_cast<int>(count - first));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::fromErrno();
+    if (n == 0) return Status::error(ENOSPC);
+    std::size_t done = static_cast<std::size_t>(n);
+    while (first < count && done >= vec[first].iov_len) done -= vec[first++].iov_len;
+    if (first < count) {
+      vec[first].iov_base = static_cast<char*>(vec[first].iov_base) + done;
+      vec[first].iov_len -= done;
+    }
+  }
+  durableFileStep("write", file.fd());
+  return Status();
+}
 
 Status writeAt(const FileHandle& file, std::uint64_t offset, ByteView data) {
   return writeLoop(file.fd(), data, &offset);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ Status readAll(const FileHandle& file, std::size_t limit, std::vector<std::uint8
 Status readAt(const FileHandle& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size, std::size_t& got);
 // Writes every byte of `data` at the file position, or at `offset`.
 Status writeAll(const FileHandle& file, ByteView data);
+// Writes every byte of the parts (at most four), in order, at the file
+// position: one system call as long as the kernel takes everything.
+Status writeAll(const FileHandle& file, std::initializer_list<ByteView> parts);
 Status writeAt(const FileHandle& file, std::uint64_t offset, ByteView data);
 
 // Names.

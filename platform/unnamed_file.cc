@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,35 +96,7 @@ Status UnnamedFile::create(const Directory& dir, const std::string& base, Unname
   return createHidden(dir, base, out.file_, out.hiddenName_);
 }
 
-Status UnnamedFile::write(std::initializer_list<ByteView> parts) {
-  // One writev for all parts as long as the kernel takes everything; a
-  // short write goes on where it stopped.
-  constexpr std::size_t kMostParts = 4;
-  struct iovec vec[kMostParts];
-  std::size_t count = 0;
-  for (ByteView part : parts) {
-    if (part.size() == 0) continue;
-    if (count == kMostParts) return Status::error(EINVAL);
-    vec[count].iov_base = const_cast<char*>(part.chars().data());
-    vec[count].iov_len = part.size();
-    ++count;
-  }
-  std::size_t first = 0;
-  while (first < count) {
-    ssize_t n = ::writev(file_.fd(), vec + first, static_cast<int>(count - first));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::fromErrno();
-    if (n == 0) return Status::error(ENOSPC);
-    std::size_t done = static_cast<std::size_t>(n);
-    while (first < count && done >= vec[first].iov_len) done -= vec[first++].iov_len;
-    if (first < count) {
-      vec[first].iov_base = static_cast<char*>(vec[first].iov_base) + done;
-      vec[first].iov_len -= done;
-    }
-  }
-  durableStep("write");
-  return Status();
-}
+Status UnnamedFile::write(std::initializer_list<ByteView> parts) { return writeAll(file_, parts); }
 
 void UnnamedFile::stamp(const std::optional<FileTime>& times) {
   if (!times) return;
