@@ -3,8 +3,6 @@
 // messages, and named only once their bytes are on the disk:
 //   add    the message's bytes are handed to the writer thread, which
 //          writes them into a file without a name (platform/unnamed_file.h)
-//          and starts their write-back, so that the seal's sync finds
-//          most of them on the disk already
 //   seal   waits for the writes, syncs the folder's file system once for
 //          all of them (on the folder's descriptor, held open since before
 //          the first write), gives each file its generated name in the
