@@ -107,8 +107,6 @@ void UnnamedFile::stamp(const std::optional<FileTime>& times) {
   futimens(file_.fd(), ts);
 }
 
-void UnnamedFile::startWriteBack() { sync_file_range(file_.fd(), 0, 0, SYNC_FILE_RANGE_WRITE); }
-
 Status UnnamedFile::sync() { return syncFile(file_); }
 
 Status UnnamedFile::giveName(const std::string& name) {

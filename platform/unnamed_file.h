@@ -44,9 +44,6 @@ class UnnamedFile {
   // Sets the access and modification times; a time the file system cannot
   // hold leaves them alone.
   void stamp(const std::optional<FileTime>& times);
-  // Starts writing the file's bytes out to the disk without waiting: a
-  // hint that makes the later sync shorter, never a promise.
-  void startWriteBack();
   // Makes the file's data durable by itself (the batch way is one
   // syncFileSystem of the directory for every file in it).
   Status sync();

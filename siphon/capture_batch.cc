@@ -109,7 +109,6 @@ void CaptureBatch::writerLoop() {
       platform::Status s = platform::UnnamedFile::create(dir_, "capture", file);
       if (s.ok()) s = file.write({ByteView(job.bytes.data(), job.bytes.size())});
       if (s.ok()) file.stamp(job.times);
-      if (s.ok()) file.startWriteBack();
       if (s.ok()) {
         files.push_back(std::move(file));
       } else {
