@@ -19,6 +19,7 @@
 
 #include "localqm/explain.h"
 #include "localqm/test_session.h"
+#include "platform/crash_points.h"
 #include "tests/run_program.h"
 #include "tests/temp_files.h"
 #include "tests/test_files.h"
@@ -48,6 +49,40 @@ TEST(FailureHints, TheHintOfACallIsItsOwnRecord) {
 }
 
 // A queue manager root on a tmpfs of its own.
+// A disk that fails one read: the message that could not be read goes
+// back as it was, the get fails with the system's reason in its hint, and
+// the next get has the message (it is not passed over as unusable, and its
+// BackoutCount is not raised), under syncpoint or not.
+TEST(ReadFailure, AMessageThatCouldNotBeReadIsGotByTheNextGet) {
+  cap::testing::TempDir root{"read-failure"};
+  setenv("SIPHON_QM_ROOT", root.path().c_str(), 1);
+  stdfs::create_directories(root.path() / "QM1" / "Q1");
+  for (MQLONG syncpoint : {MQGMO_NO_SYNCPOINT, MQGMO_SYNCPOINT}) {
+    SCOPED_TRACE(syncpoint);
+    Session s;
+    MQHOBJ q = s.open("Q1", MQOO_INPUT_AS_Q_DEF | MQOO_OUTPUT | MQOO_INQUIRE);
+    s.put(q, "first");
+    s.put(q, "second");
+    platform::crash_points::failReads(1);
+    Got failedGet = s.get(q, syncpoint);
+    platform::crash_points::failReads(0);
+    EXPECT_EQ(failedGet.cc, MQCC_FAILED);
+    EXPECT_EQ(failedGet.rc, MQRC_RESOURCE_PROBLEM);
+    const std::string hint = explainReason(MQRC_RESOURCE_PROBLEM, "", "Q1");
+    EXPECT_NE(hint.find("unable to read"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("Input/output error"), std::string::npos) << hint;
+    EXPECT_EQ(s.depth(q), 2);
+    Got first = s.get(q, syncpoint);
+    EXPECT_EQ(first.body, "first");
+    EXPECT_EQ(first.md.BackoutCount, 0);
+    EXPECT_EQ(s.get(q, syncpoint).body, "second");
+    EXPECT_EQ(s.get(q, syncpoint).rc, MQRC_NO_MSG_AVAILABLE);
+    cmit(s.h, &s.cc, &s.rc);
+    EXPECT_EQ(s.cc, MQCC_OK);
+  }
+  unsetenv("SIPHON_QM_ROOT");
+}
+
 class SmallDisk : public ::testing::Test {
  protected:
   void SetUp() override {

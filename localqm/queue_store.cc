@@ -56,7 +56,7 @@
 //   A .boot that cannot be read refuses MQCONN (2059). When the boot id
 //   cannot be read, nothing is removed and the connection syncs
 //   non-persistent messages as persistent ones (MQPUT 3 and 6, MQCMIT
-//   1 and 4); when a or b-d fail, it also names them as persistent ones,
+//   1 and 4-5); when a or b-d fail, it also names them as persistent ones,
 //   so that the next sweep leaves them.
 //
 // Renames that must not replace a name use RENAME_NOREPLACE; a file
@@ -111,22 +111,20 @@
 //   3 write R: "P queue file" per    counting its entries) is no record:
 //     put, "G queue file" per        recovery removes it and takes the
 //     claim, "end N"                 unit back
-//   4 sync the file system of      R is durable: MQCMIT answers OK from
-//     QMGR (persistent): R's bytes   here, whatever follows
-//     and its name in one syncfs
-//     on QMGR, held open since
-//     MQCONN
-//   5 rename each W/.pN to Q/<next> kill or power cut: recovery carries R
-//   6 unlink each claim W/NAME        forward: the puts still in W are
+//   4 sync R (persistent)
+//   5 sync QMGR (persistent)       R is durable: MQCMIT answers OK from
+//                                    here, whatever follows
+//   6 rename each W/.pN to Q/<next> kill or power cut: recovery carries R
+//   7 unlink each claim W/NAME        forward: the puts still in W are
 //                                    published, the claims still in W
 //                                    removed
-//   7 unlink R                     done (a power cut that keeps R keeps
-//                                    5-6 as well, by their order)
-//   When 5-7 fail (a full directory), R stays: the connection tries again
+//   8 unlink R                     done (a power cut that keeps R keeps
+//                                    6-7 as well, by their order)
+//   When 6-8 fail (a full directory), R stays: the connection tries again
 //   at its next call and at MQDISC, and recovery finishes it after the
 //   process ends.
 //   When 1 fails, no R was made: the unit is backed out and MQCMIT answers
-//   2003. When 2-4 fail:
+//   2003. When 2-5 fail:
 //   a unlink R                     the record is gone from here on
 //   b sync QMGR (persistent)       R is gone for good: the unit is backed
 //                                    out and MQCMIT answers 2003. When b
@@ -156,7 +154,7 @@
 //
 // Recovery, under QMGR/.owners/.recovery (one recoverer at a time)
 //   1 every complete record of a dead owner, in unit order: carried
-//     forward as MQCMIT 5-6, then unlinked; an incomplete one unlinked.
+//     forward as MQCMIT 6-7, then unlinked; an incomplete one unlinked.
 //                                  kill: the next recovery does it again.
 //                                    A record names only files in work
 //                                    directories and each step acts only

@@ -137,18 +137,15 @@ fs::Status writeRecord(const fs::Directory& qm, const std::string& name, const U
   }
   std::string text = encodeRecord(record);
   s = fs::writeAll(file, ByteView::of(text));
+  if (s.ok() && record.persistent) s = fs::syncFile(file);
   s = fs::firstFailure(s, file.close());
   if (!s.ok()) {
     noteSystemFailure("write", qm.pathOf(name), s);
     return s;
   }
-  // One sync of the file system makes the record's bytes and its name
-  // durable together (a file's sync and then its folder's would cost the
-  // disk two flushes). It is made on the queue manager's folder, held open
-  // since MQCONN, so it reports a write-back error of the record.
   if (record.persistent) {
-    s = fs::syncFileSystem(qm);
-    if (!s.ok()) noteSystemFailure("sync the file system of", qm.path(), s);
+    s = fs::syncDirectory(qm);
+    if (!s.ok()) noteSystemFailure("sync", qm.path(), s);
   }
   return s;
 }

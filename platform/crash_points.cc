@@ -18,6 +18,7 @@ std::vector<std::string>* g_record = nullptr;
 std::atomic<crash_points::StepWatch> g_watch{nullptr};
 std::atomic<std::uint64_t> g_syncs{0};
 std::atomic<std::uint64_t> g_failSync{0};
+std::atomic<std::uint64_t> g_failReads{0};
 std::atomic<bool> g_skipSyncs{false};
 
 void record(const std::string& step) {
@@ -78,6 +79,13 @@ bool syncFailsNow() {
   return true;
 }
 
+bool readFailsNow() {
+  std::uint64_t left = g_failReads.load(std::memory_order_relaxed);
+  while (left > 0 && !g_failReads.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+  }
+  return left > 0;
+}
+
 namespace crash_points {
 
 void crashAfterStep(std::uint64_t n) {
@@ -95,6 +103,8 @@ void recordSteps(bool on) {
 void watchSteps(StepWatch watch) { g_watch = watch; }
 
 void skipSyncs(bool on) { g_skipSyncs = on; }
+
+void failReads(std::uint64_t count) { g_failReads = count; }
 
 void failSync(std::uint64_t n) {
   g_syncs = 0;

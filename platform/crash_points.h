@@ -28,6 +28,9 @@ bool syncFailsNow();
 // Called before each sync: true when a test has the syncs skipped (the
 // sync then passes its step and answers OK without syncing).
 bool syncSkipped();
+// Called before each read of a whole file: true when a test wants this one
+// to fail (the read is then not made and answers EIO).
+bool readFailsNow();
 
 namespace crash_points {
 
@@ -54,6 +57,9 @@ void failSync(std::uint64_t n);
 // OK), or no more: for a test that records or checks many states of
 // folders and does not depend on what reaches the disk.
 void skipSyncs(bool on);
+// Makes the next `count` reads of a whole file fail with EIO without
+// reading, as a disk does that fails a read now and then; 0: none.
+void failReads(std::uint64_t count);
 
 }  // namespace crash_points
 }  // namespace cap::platform

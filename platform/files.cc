@@ -164,6 +164,7 @@ Status setMode(const FileHandle& file, int mode) {
 
 Status readAll(const FileHandle& file, std::size_t limit, std::vector<std::uint8_t>& out) {
   out.clear();
+  if (readFailsNow()) return Status::error(EIO);
   // The first read takes a small file (most messages are) whole; only a
   // file that fills it is asked its size, as a hint for the next.
   constexpr std::size_t kFirstRead = 16 * 1024;
