@@ -220,8 +220,8 @@ mqi::CallResult abandonRecord(Connection& c, const std::string& name, bool persi
   }
   // The record is gone; taken back in the order after its removal, so
   // that a power cut that keeps the record keeps the whole unit too. What
-  // cannot be given back now stays out of sight (its failure noted) until
-  // recovery takes it back: the unit is backed out either way.
+  // cannot be taken back now stays out of sight in the work directory
+  // until recovery takes it back: the unit is backed out either way.
   static_cast<void>(backout(c));
   if (!gone.ok()) {
     noteSystemFailure("sync", c.qm.path(), gone);
