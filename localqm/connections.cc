@@ -35,7 +35,7 @@ bool heldByThisProcess(MQHCONN h) {
 
 // Opens the queue manager's directory and its .owners (made when
 // missing: empty, it is nothing to recover).
-Result openQueueManager(Connection& c) {
+mqi::CallResult openQueueManager(Connection& c) {
   // The queue manager's directory may be a link a person made; every name
   // the queue manager makes in it is reached through it, never through a
   // link.
@@ -65,7 +65,7 @@ Result openQueueManager(Connection& c) {
 // Creates .owners/.OWNER, locks it, and renames it to .owners/OWNER: a
 // lock file that can be seen under its name is held while its connection
 // lives.
-Result createOwnerLock(Connection& c) {
+mqi::CallResult createOwnerLock(Connection& c) {
   const std::string hidden = "." + c.owner;
   fs::Status s = fs::createLockFileAt(c.owners, hidden, c.ownerLock);
   if (s.ok() && !fs::tryLock(c.ownerLock)) s = fs::Status::error(EWOULDBLOCK);
@@ -118,7 +118,7 @@ Call::Call(MQHCONN h) {
   beginCall();
 }
 
-Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
+mqi::CallResult connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   // A connection the thread inherited through fork is not its own.
   if (t_threadConnection != 0 && !heldByThisProcess(t_threadConnection)) t_threadConnection = 0;
   if (!shared && t_threadConnection != 0) {
@@ -131,13 +131,13 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   auto c = std::make_shared<Connection>();
   c->qmName = name;
   c->qmDir = rootFromEnvironment() + "/" + name;
-  if (Result opened = openQueueManager(*c); opened.cc != MQCC_OK) return opened;
+  if (mqi::CallResult opened = openQueueManager(*c); !opened.ok()) return opened;
   c->shared = shared;
   c->noBlock = noBlock;
   c->thread = std::this_thread::get_id();
   c->pid = fs::processId();
   c->owner = newOwnerToken();
-  if (Result locked = createOwnerLock(*c); locked.cc != MQCC_OK) return locked;
+  if (mqi::CallResult locked = createOwnerLock(*c); !locked.ok()) return locked;
   fs::Status s = pruneOwners(c->owners, c->owner);
   if (!s.ok()) {
     // A name of the wrong kind among the lock files: the connection ends
@@ -166,8 +166,8 @@ Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn) {
   return {};
 }
 
-Result disconnect(Connection& c, MQHCONN h) {
-  Result r = commit(c);
+mqi::CallResult disconnect(Connection& c, MQHCONN h) {
+  mqi::CallResult r = commit(c);
   settle(c);
   c.objects.clear();
   // A work directory that is not empty (a commit not yet carried out, a
@@ -201,7 +201,7 @@ void settle(Connection& c) {
   }
 }
 
-Result abandonRecord(Connection& c, const std::string& name, bool persistent, bool made) {
+mqi::CallResult abandonRecord(Connection& c, const std::string& name, bool persistent, bool made) {
   fs::Status gone;
   if (made) {
     gone = fs::removeFileAt(c.qm, name);
@@ -220,8 +220,10 @@ Result abandonRecord(Connection& c, const std::string& name, bool persistent, bo
     return failed(MQRC_RESOURCE_PROBLEM);
   }
   // The record is gone; taken back in the order after its removal, so
-  // that a power cut that keeps the record keeps the whole unit too.
-  backout(c);
+  // that a power cut that keeps the record keeps the whole unit too. What
+  // cannot be taken back now stays out of sight in the work directory
+  // until recovery takes it back: the unit is backed out either way.
+  static_cast<void>(backout(c));
   if (!gone.ok()) {
     noteSystemFailure("sync", c.qm.path(), gone);
     return failed(MQRC_RESOURCE_PROBLEM);
@@ -229,7 +231,7 @@ Result abandonRecord(Connection& c, const std::string& name, bool persistent, bo
   return failed(MQRC_BACKED_OUT);
 }
 
-Result commit(Connection& c) {
+mqi::CallResult commit(Connection& c) {
   if (c.puts.empty() && c.claims.empty()) return {};
   UnitRecord record;
   std::vector<const QueueState*> putQueues;
@@ -247,7 +249,9 @@ Result commit(Connection& c) {
   // publishes them.
   fs::Status s = syncFileSystems(putQueues);
   if (!s.ok()) {
-    backout(c);  // no record was made: nothing of the unit will appear
+    // No record was made: nothing of the unit will appear, whether the
+    // take-back finishes now or recovery finishes it (as above).
+    static_cast<void>(backout(c));
     return failed(MQRC_BACKED_OUT);
   }
   const std::string name = recordName(c.owner, ++c.units);
@@ -264,7 +268,7 @@ Result commit(Connection& c) {
   return {};
 }
 
-Result backout(Connection& c) {
+mqi::CallResult backout(Connection& c) {
   fs::Status why;
   for (PendingPut& p : c.puts) {
     QueueState& q = *p.queue;
@@ -280,7 +284,7 @@ Result backout(Connection& c) {
   }
   c.puts.clear();
   c.claims.clear();
-  return why.ok() ? Result{} : failed(MQRC_RESOURCE_PROBLEM);
+  return why.ok() ? mqi::CallResult{} : failed(MQRC_RESOURCE_PROBLEM);
 }
 
 ObjectState* objectOf(Connection& c, MQHOBJ h) {

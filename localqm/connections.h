@@ -99,30 +99,30 @@ class Call {
  public:
   explicit Call(MQHCONN h);
   bool ok() const { return conn_ != nullptr; }
-  Result result() const { return result_; }
+  mqi::CallResult result() const { return result_; }
   Connection& conn() { return *conn_; }
 
  private:
-  Result result_;
+  mqi::CallResult result_;
   std::shared_ptr<Connection> conn_;
   std::unique_lock<std::mutex> lock_;
 };
 
 // MQCONN and MQCONNX: a connection of the thread, or a shared one.
-Result connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn);
+mqi::CallResult connect(MQCHAR* qmName, bool shared, bool noBlock, MQHCONN* hconn);
 // MQDISC after the guard: commits, ends the connection, drops the handle.
-Result disconnect(Connection& c, MQHCONN h);
+mqi::CallResult disconnect(Connection& c, MQHCONN h);
 
 // Finishes what earlier calls left: removes delivered messages' files and
 // carries out committed units that are not finished yet.
 void settle(Connection& c);
-Result commit(Connection& c);
+mqi::CallResult commit(Connection& c);
 // A commit whose record `name` could not be made durable (`made`: the
 // file was created): MQRC_BACKED_OUT once the record is known to be gone
 // for good (the unit taken back), MQRC_RESOURCE_PROBLEM when that cannot
 // be known.
-Result abandonRecord(Connection& c, const std::string& name, bool persistent, bool made);
-Result backout(Connection& c);
+mqi::CallResult abandonRecord(Connection& c, const std::string& name, bool persistent, bool made);
+mqi::CallResult backout(Connection& c);
 
 ObjectState* objectOf(Connection& c, MQHOBJ h);
 

@@ -21,12 +21,12 @@ void beginCall() {
   t_reason = MQRC_NONE;
 }
 
-void endCall(const Result& r) {
+void endCall(const mqi::CallResult& r) {
   if (r.cc == MQCC_OK) {
     beginCall();
     return;
   }
-  t_reason = r.rc;
+  t_reason = r.reason;
 }
 
 void noteWhy(std::string why) {

@@ -23,7 +23,7 @@ namespace cap::localqm {
 void beginCall();
 // A call ends with `r`: a call that did not fail keeps no record; the
 // record of one that did is kept with its reason.
-void endCall(const Result& r);
+void endCall(const mqi::CallResult& r);
 
 // Records why the call fails. The first record of a call stands: what
 // follows it is cleaning up.

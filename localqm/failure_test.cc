@@ -43,7 +43,7 @@ TEST(FailureHints, TheHintOfACallIsItsOwnRecord) {
             "no queue directory /srv/qm/QM1/Q1; create it with mkdir");
   beginCall();
   noteWhy("cleaned up");
-  endCall(Result{});
+  endCall(mqi::CallResult{});
   EXPECT_EQ(explainReason(MQRC_Q_SPACE_NOT_AVAILABLE, "", "Q1"), "") << "a call that went well keeps nothing";
   unsetenv("SIPHON_QM_ROOT");
 }

@@ -23,7 +23,7 @@ namespace {
 template <typename Work>
 void answer(MQLONG* cc, MQLONG* rc, Work work) noexcept {
   beginCall();
-  Result r;
+  mqi::CallResult r;
   try {
     r = work();
   } catch (const std::bad_alloc&) {
@@ -32,7 +32,7 @@ void answer(MQLONG* cc, MQLONG* rc, Work work) noexcept {
     r = failed(MQRC_UNEXPECTED_ERROR);
   }
   endCall(r);
-  report(r, cc, rc);
+  r.handTo(cc, rc);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void conn(MQCHAR* name, MQHCONN* hconn, MQLONG* cc, MQLONG* rc) {
   if (hconn) *hconn = MQHC_UNUSABLE_HCONN;
   answer(cc, rc, [&] {
     MQHCONN h = MQHC_UNUSABLE_HCONN;
-    Result r = connect(name, false, false, &h);
+    mqi::CallResult r = connect(name, false, false, &h);
     if (hconn) *hconn = h;
     return r;
   });
@@ -59,7 +59,7 @@ void connx(MQCHAR* name, MQCNO* cnop, MQHCONN* hconn, MQLONG* cc, MQLONG* rc) {
     if (share & (share - 1)) return failed(MQRC_OPTIONS_ERROR);
     bool shared = share == MQCNO_HANDLE_SHARE_BLOCK || share == MQCNO_HANDLE_SHARE_NO_BLOCK;
     MQHCONN h = MQHC_UNUSABLE_HCONN;
-    Result r = connect(name, shared, share == MQCNO_HANDLE_SHARE_NO_BLOCK, &h);
+    mqi::CallResult r = connect(name, shared, share == MQCNO_HANDLE_SHARE_NO_BLOCK, &h);
     if (hconn) *hconn = h;
     return r;
   });
@@ -72,7 +72,7 @@ void disc(MQHCONN* hconn, MQLONG* cc, MQLONG* rc) {
     Call call(h);
     if (!call.ok()) return call.result();
     for (auto& [handle, obj] : call.conn().objects) releaseLock(obj);
-    Result r = disconnect(call.conn(), h);
+    mqi::CallResult r = disconnect(call.conn(), h);
     *hconn = MQHC_UNUSABLE_HCONN;
     return r;
   });
@@ -84,7 +84,7 @@ void open(MQHCONN hconn, void* od, MQLONG options, MQHOBJ* hobj, MQLONG* cc, MQL
     Call call(hconn);
     if (!call.ok()) return call.result();
     MQHOBJ h = MQHO_UNUSABLE_HOBJ;
-    Result r = openObject(call.conn(), od, options, &h);
+    mqi::CallResult r = openObject(call.conn(), od, options, &h);
     if (hobj) *hobj = h;
     return r;
   });
@@ -95,7 +95,7 @@ void close(MQHCONN hconn, MQHOBJ* hobj, MQLONG, MQLONG* cc, MQLONG* rc) {
     Call call(hconn);
     if (!call.ok()) return call.result();
     if (!hobj) return failed(MQRC_HOBJ_ERROR);
-    Result r = closeObject(call.conn(), *hobj);
+    mqi::CallResult r = closeObject(call.conn(), *hobj);
     if (r.cc == MQCC_OK) *hobj = MQHO_UNUSABLE_HOBJ;
     return r;
   });
@@ -122,10 +122,12 @@ void put1(MQHCONN hconn, void* od, void* md, void* pmop, MQLONG length, void* bu
     if (pmo->value.Options & MQPMO_SET_IDENTITY_CONTEXT) options |= MQOO_SET_IDENTITY_CONTEXT;
     Connection& c = call.conn();
     MQHOBJ h = MQHO_UNUSABLE_HOBJ;
-    Result r = openObject(c, od, options, &h);
+    mqi::CallResult r = openObject(c, od, options, &h);
     if (r.cc == MQCC_FAILED) return r;
     r = putMessage(c, c.objects[h], md, pmop, length, buffer);
-    closeObject(c, h);
+    // The handle was opened just above and is closed by nothing else: the
+    // close finds it and cannot fail; the call answers the put.
+    static_cast<void>(closeObject(c, h));
     return r;
   });
 }
@@ -177,7 +179,7 @@ void cb(MQHCONN hconn, MQLONG operation, void*, MQHOBJ, void*, void*, MQLONG* cc
   answer(cc, rc, [&] {
     Call call(hconn);
     if (!call.ok()) return call.result();
-    return operation == MQOP_DEREGISTER ? Result{} : failed(MQRC_FUNCTION_NOT_SUPPORTED);
+    return operation == MQOP_DEREGISTER ? mqi::CallResult{} : failed(MQRC_FUNCTION_NOT_SUPPORTED);
   });
 }
 
@@ -186,7 +188,7 @@ void ctl(MQHCONN hconn, MQLONG operation, void*, MQLONG* cc, MQLONG* rc) {
     Call call(hconn);
     if (!call.ok()) return call.result();
     bool accepted = operation == MQOP_SUSPEND || operation == MQOP_RESUME;
-    return accepted ? Result{} : failed(MQRC_FUNCTION_NOT_SUPPORTED);
+    return accepted ? mqi::CallResult{} : failed(MQRC_FUNCTION_NOT_SUPPORTED);
   });
 }
 

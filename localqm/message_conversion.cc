@@ -9,7 +9,7 @@ namespace {
 
 MQLONG resolved(MQLONG ccsid) { return ccsid == MQCCSI_Q_MGR ? kQueueManagerCcsid : ccsid; }
 
-Result warningOf(codepage::Outcome outcome) {
+mqi::CallResult warningOf(codepage::Outcome outcome) {
   switch (outcome) {
     case codepage::Outcome::UnknownSource:
       return warning(MQRC_SOURCE_CCSID_ERROR);

@@ -38,7 +38,7 @@ namespace cap::localqm {
 inline constexpr MQLONG kQueueManagerCcsid = 1208;
 
 struct GetConversion {
-  Result result;                    // MQCC_OK or the warning the get answers
+  mqi::CallResult result;           // MQCC_OK or the warning the get answers
   std::optional<std::string> data;  // the data to return, when converted
 };
 

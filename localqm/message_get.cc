@@ -226,7 +226,8 @@ Found findMessage(Connection& c, ObjectState& obj, const GetRequest& r, MQLONG b
 
 // Checks the get options against each other and against the open
 // options, and fills the request.
-Result checkGetOptions(const ObjectState& obj, const MQMD& md, const MQGMO& gmo, std::size_t gmoLength, GetRequest& r) {
+mqi::CallResult checkGetOptions(const ObjectState& obj, const MQMD& md, const MQGMO& gmo, std::size_t gmoLength,
+                                GetRequest& r) {
   MQLONG o = gmo.Options;
   bool browseFirst = o & MQGMO_BROWSE_FIRST, browseNext = o & MQGMO_BROWSE_NEXT;
   bool browseUnder = o & MQGMO_BROWSE_MSG_UNDER_CURSOR, getUnder = o & MQGMO_MSG_UNDER_CURSOR;
@@ -332,9 +333,9 @@ void moveCursor(ObjectState& obj, const GetRequest& r, const Place& place, bool 
 
 // Copies the descriptor and the body (converted when asked) out to the
 // caller, with the queue's name and the length returned.
-Result copyOut(const ObjectState& obj, const GetRequest& r, MessageFile& message, bool fitted, Found found, void* mdp,
-               const MQMD& mdIn, std::size_t mdLength, void* gmop, std::size_t gmoLength, MQLONG bufferLength,
-               void* buffer, MQLONG* dataLength) {
+mqi::CallResult copyOut(const ObjectState& obj, const GetRequest& r, MessageFile& message, bool fitted, Found found,
+                        void* mdp, const MQMD& mdIn, std::size_t mdLength, void* gmop, std::size_t gmoLength,
+                        MQLONG bufferLength, void* buffer, MQLONG* dataLength) {
   GetConversion converted;
   if (r.convert && fitted)
     converted = convertOnGet(message.parts.md, message.parts.body.view(), mdIn, bufferLength, r.acceptTruncated);
@@ -356,8 +357,8 @@ Result copyOut(const ObjectState& obj, const GetRequest& r, MessageFile& message
 
 }  // namespace
 
-Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG bufferLength, void* buffer,
-                  MQLONG* dataLength) {
+mqi::CallResult getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG bufferLength, void* buffer,
+                           MQLONG* dataLength) {
   if (dataLength) *dataLength = 0;
   auto mdIn = readStruct<MQMD>(mdp, MQMD_STRUC_ID, kMdLengths, 2);
   if (!mdIn) return failed(MQRC_MD_ERROR);
@@ -367,7 +368,7 @@ Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG
   if (bufferLength > 0 && !buffer) return failed(MQRC_BUFFER_ERROR);
   if (!dataLength) return failed(MQRC_DATA_LENGTH_ERROR);
   GetRequest r;
-  if (Result checked = checkGetOptions(obj, mdIn->value, gmo->value, gmo->length, r); checked.cc != MQCC_OK)
+  if (mqi::CallResult checked = checkGetOptions(obj, mdIn->value, gmo->value, gmo->length, r); !checked.ok())
     return checked;
   if (r.unlock) return unlockMessage(obj);
 

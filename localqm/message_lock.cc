@@ -37,7 +37,7 @@ void releaseLock(ObjectState& obj) {
   obj.locked.reset();
 }
 
-Result unlockMessage(ObjectState& obj) {
+mqi::CallResult unlockMessage(ObjectState& obj) {
   if (!obj.locked) return warning(MQRC_NO_MSG_LOCKED);
   releaseLock(obj);
   return {};

@@ -29,6 +29,6 @@ void releaseLock(ObjectState& obj);
 
 // MQGMO_UNLOCK: releases obj's lock; a warning with MQRC_NO_MSG_LOCKED
 // when it holds none.
-Result unlockMessage(ObjectState& obj);
+mqi::CallResult unlockMessage(ObjectState& obj);
 
 }  // namespace cap::localqm

@@ -32,7 +32,7 @@ std::string twoDigits(int v) {
 // A put on the queue whose last sync failed: a power cut might undo it,
 // so it is taken back out and the put fails, unless a getter was first
 // (the message is then delivered, and the put stands).
-Result withdrawPut(Connection& c, QueueState& q, const std::string& name) {
+mqi::CallResult withdrawPut(Connection& c, QueueState& q, const std::string& name) {
   fs::Status s = claim(q, c.owner, name);
   if (s.missing()) return {};
   if (s.ok()) s = fs::removeFileAt(workDirOf(q, c.owner), name);
@@ -52,8 +52,8 @@ struct PutRequest {
 
 // Checks the caller's buffer, descriptor and put options before anything
 // is written.
-Result checkPutOptions(const ObjectState& obj, const MQMD& md, const MQPMO& pmo, MQLONG length, const void* buffer,
-                       PutRequest& r) {
+mqi::CallResult checkPutOptions(const ObjectState& obj, const MQMD& md, const MQPMO& pmo, MQLONG length,
+                                const void* buffer, PutRequest& r) {
   if (length < 0) return failed(MQRC_BUFFER_LENGTH_ERROR);
   if (length > 0 && !buffer) return failed(MQRC_BUFFER_ERROR);
   // What can be put can be got: no body longer than the longest message.
@@ -157,7 +157,7 @@ fs::Status writePutFile(const fs::Directory& work, const std::string& temp, cons
 // under its next name, and sync the queue (persistent). A failed sync takes the message back out.
 // `withdrawn` is set when the answer is the withdrawal's.
 fs::Status publishPut(Connection& c, QueueState& q, const fs::Directory& work, const std::string& temp, const Mqmd& d,
-                      bool durable, std::optional<Result>& withdrawn) {
+                      bool durable, std::optional<mqi::CallResult>& withdrawn) {
   std::string given;
   fs::Status s = publish(q, work, temp, rankOfPriority(mdInt(d, md::Priority)), &given);
   if (!s.ok()) noteSystemFailure("rename a message into", q.dir, s);
@@ -182,14 +182,14 @@ void answerPut(const Connection& c, const QueueState& q, void* pmop, std::size_t
 
 }  // namespace
 
-Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG length, void* buffer) {
+mqi::CallResult putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG length, void* buffer) {
   if (!(obj.options & MQOO_OUTPUT)) return failed(MQRC_NOT_OPEN_FOR_OUTPUT);
   auto mdIn = readStruct<MQMD>(mdp, MQMD_STRUC_ID, kMdLengths, 2);
   if (!mdIn) return failed(MQRC_MD_ERROR);
   auto pmo = readStruct<MQPMO>(pmop, MQPMO_STRUC_ID, kPmoLengths, 3);
   if (!pmo) return failed(MQRC_PMO_ERROR);
   PutRequest r;
-  if (Result checked = checkPutOptions(obj, mdIn->value, pmo->value, length, buffer, r); checked.cc != MQCC_OK)
+  if (mqi::CallResult checked = checkPutOptions(obj, mdIn->value, pmo->value, length, buffer, r); !checked.ok())
     return checked;
   const Mqmd d = storedDescriptor(r, mdIn->value, mdIn->length, mdp);
   // Stored as a non-persistent message (its name marked, so that a
@@ -212,7 +212,7 @@ Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG
   s = writePutFile(work, temp, d, body, durable && !r.syncpoint, created);
   if (!created) return failed(putReason(s));
   if (s.ok() && !r.syncpoint) {
-    std::optional<Result> withdrawn;
+    std::optional<mqi::CallResult> withdrawn;
     s = publishPut(c, q, work, temp, d, durable, withdrawn);
     if (withdrawn) return *withdrawn;
   }

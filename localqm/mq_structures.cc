@@ -2,11 +2,6 @@
 
 namespace cap::localqm {
 
-void report(const Result& r, MQLONG* cc, MQLONG* rc) {
-  if (cc) *cc = r.cc;
-  if (rc) *rc = r.rc;
-}
-
 void writeField(void* p, std::size_t passed, std::size_t offset, const void* data, std::size_t size) {
   if (p && offset + size <= passed) std::memcpy(static_cast<std::uint8_t*>(p) + offset, data, size);
 }

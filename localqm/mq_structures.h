@@ -12,23 +12,16 @@
 #include <string>
 
 #include "base/byte_view.h"
+#include "mqi/call_result.h"
 #include "mqi/mqi.h"
 
 namespace cap::localqm {
 
 inline constexpr std::size_t kNameLength = 48;
 
-// What a call answers: a completion code and a reason.
-struct Result {
-  MQLONG cc = MQCC_OK;
-  MQLONG rc = MQRC_NONE;
-};
-inline Result failed(MQLONG reason) { return {MQCC_FAILED, reason}; }
-inline Result warning(MQLONG reason) { return {MQCC_WARNING, reason}; }
-
-// Hands a result to the caller's completion code and reason (either may be
-// null).
-void report(const Result& r, MQLONG* cc, MQLONG* rc);
+// Every call answers an mqi::CallResult, made with these.
+using mqi::failed;
+using mqi::warning;
 
 // A structure read from the caller: the bytes its Version covers, the rest
 // of the full structure zero.

@@ -34,7 +34,7 @@ bool sameDirectory(const fs::Directory& a, const fs::Directory& b) {
 
 }  // namespace
 
-Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj) {
+mqi::CallResult openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj) {
   auto od = readStruct<MQOD>(odp, MQOD_STRUC_ID, kOdLengths, 4);
   if (!od) return failed(MQRC_OD_ERROR);
   if (od->value.ObjectType != MQOT_Q) return failed(MQRC_OBJECT_TYPE_ERROR);
@@ -89,7 +89,7 @@ Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj) {
   return {};
 }
 
-Result closeObject(Connection& c, MQHOBJ h) {
+mqi::CallResult closeObject(Connection& c, MQHOBJ h) {
   auto it = c.objects.find(h);
   if (it == c.objects.end()) return failed(MQRC_HOBJ_ERROR);
   releaseLock(it->second);
@@ -97,8 +97,8 @@ Result closeObject(Connection& c, MQHOBJ h) {
   return {};
 }
 
-Result inquire(Connection& c, ObjectState& obj, MQLONG selectorCount, MQLONG* selectors, MQLONG intCount, MQLONG* ints,
-               MQLONG charLength, MQCHAR* chars) {
+mqi::CallResult inquire(Connection& c, ObjectState& obj, MQLONG selectorCount, MQLONG* selectors, MQLONG intCount,
+                        MQLONG* ints, MQLONG charLength, MQCHAR* chars) {
   if (!(obj.options & MQOO_INQUIRE)) return failed(MQRC_NOT_OPEN_FOR_INQUIRE);
   if (selectorCount < 0 || (selectorCount > 0 && !selectors)) return failed(MQRC_SELECTOR_ERROR);
   for (MQLONG i = 0; i < selectorCount; ++i) {
@@ -106,7 +106,7 @@ Result inquire(Connection& c, ObjectState& obj, MQLONG selectorCount, MQLONG* se
     if (s != MQIA_CURRENT_Q_DEPTH && s != MQIA_Q_TYPE && s != MQCA_Q_NAME) return failed(MQRC_SELECTOR_ERROR);
   }
   refresh(c.watch, c.queues);
-  Result r;
+  mqi::CallResult r;
   MQLONG nInt = 0, nChar = 0;
   for (MQLONG i = 0; i < selectorCount; ++i) {
     MQLONG s = selectors[i];

@@ -9,13 +9,13 @@
 
 namespace cap::localqm {
 
-Result openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj);
-Result closeObject(Connection& c, MQHOBJ h);
-Result inquire(Connection& c, ObjectState& obj, MQLONG selectorCount, MQLONG* selectors, MQLONG intCount, MQLONG* ints,
-               MQLONG charLength, MQCHAR* chars);
+mqi::CallResult openObject(Connection& c, void* odp, MQLONG options, MQHOBJ* hobj);
+mqi::CallResult closeObject(Connection& c, MQHOBJ h);
+mqi::CallResult inquire(Connection& c, ObjectState& obj, MQLONG selectorCount, MQLONG* selectors, MQLONG intCount,
+                        MQLONG* ints, MQLONG charLength, MQCHAR* chars);
 
-Result putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG length, void* buffer);
-Result getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG bufferLength, void* buffer,
-                  MQLONG* dataLength);
+mqi::CallResult putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmop, MQLONG length, void* buffer);
+mqi::CallResult getMessage(Connection& c, ObjectState& obj, void* mdp, void* gmop, MQLONG bufferLength, void* buffer,
+                           MQLONG* dataLength);
 
 }  // namespace cap::localqm

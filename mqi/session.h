@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/report.h"
+#include "mqi/call_result.h"
 #include "mqi/mq_api.h"
 
 namespace cap::mqi {
@@ -31,11 +32,6 @@ struct SessionSinks {
 // What the program does on its queue: gets from it (opened for input or
 // browse) or puts onto it.
 enum class QueueUse { Input, Output };
-
-struct CallResult {
-  MQLONG cc = MQCC_OK;
-  MQLONG reason = MQRC_NONE;
-};
 
 // The exit status of a run that ended with `code` (0, a reason code, or 1
 // for a failure without one): its low 8 bits, 1 when a code that is not 0

@@ -279,7 +279,10 @@ void Mover::handle(ByteView body) {
     unlock.Options = MQGMO_UNLOCK;
     Mqmd scratch = defaultDescriptor();
     MQLONG none = 0;
-    session_.get(scratch.data(), unlock, 0, nullptr, none);
+    // Its answer changes nothing: a lock the unlock leaves goes with the
+    // next locked browse or the close, and a connection that is gone
+    // answers that browse.
+    static_cast<void>(session_.get(scratch.data(), unlock, 0, nullptr, none));
     return;
   }
   MQGMO gmo = mqi::defaultGmo();
