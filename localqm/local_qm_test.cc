@@ -714,6 +714,8 @@ TEST_F(LocalQm, FilesThatAreNotMessagesArePassedOverUntilTheyChange) {
   // A file put in a FIFO's place is a message again.
   std::ofstream(queueDir() / ".new") << "zero";
   stdfs::rename(queueDir() / ".new", queueDir() / "a0");
+  // (Gets in a row see what others did within a millisecond.)
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(s.get(q).body, "zero");
   EXPECT_EQ(s.get(q).body, "three");
   EXPECT_EQ(s.get(q).rc, MQRC_NO_MSG_AVAILABLE);
