@@ -5,9 +5,10 @@
 #   bench/siphon_drain.sh [COUNT] [BUILD_DIR] [WORK_PARENT]
 # COUNT messages of 1 KB (default 10000); WORK_PARENT is where the queue
 # manager's root, the captures and the copies go (default: the system's
-# temporary directory). Prints messages per second and the ratio of the
-# times (siphon / cp+sync; 2.0 or less is the aim), and a drop-only drain
-# (no target) that shows what the queue manager's gets and commits cost.
+# temporary directory); ROUNDS in the environment, how many rounds (3).
+# Prints messages per second and the ratio of the times (siphon /
+# cp+sync; 1.5 or less is the aim), and a drop-only drain (no target) that
+# shows what the queue manager's gets and commits cost.
 # On a file system mounted with online discard, every file the queue
 # manager deletes at a commit costs milliseconds: compare the drop-only line.
 set -euo pipefail
@@ -65,19 +66,29 @@ drain() {  # $1: target directory, or nothing
   echo "$s $e"
 }
 
-read -r cs1 ce1 < <(baseline)
-read -r ds de < <(drain "$work/captures")
-captures=$(find "$work/captures" -name '*.CAP' | wc -l)
-[ "$captures" -eq "$count" ] || { echo "expected $count capture files, found $captures" >&2; exit 1; }
-read -r cs2 ce2 < <(baseline)
+# ROUNDS rounds (default 3) of cp + sync and the drain in turn, so that a
+# busy moment of the machine falls on both; each round's ratio is printed
+# and their median is the figure. Then one drop-only drain beside one more
+# cp + sync.
+rounds=${ROUNDS:-3}
+ratios=()
+for r in $(seq 1 "$rounds"); do
+  read -r cs ce < <(baseline)
+  read -r ds de < <(drain "$work/captures")
+  captures=$(find "$work/captures" -name '*.CAP' | wc -l)
+  [ "$captures" -eq "$count" ] || { echo "expected $count capture files, found $captures" >&2; exit 1; }
+  c=$(echo "$ce - $cs" | bc)
+  d=$(echo "$de - $ds" | bc)
+  ratio=$(echo "scale=4; $d / $c" | bc)
+  ratios+=("$ratio")
+  awk -v r="$r" -v n="$count" -v c="$c" -v d="$d" 'BEGIN {
+    printf "round %d: cp + sync %.2f s, siphon DIR %.2f s (%.0f messages/s), ratio %.2f\n", r, c, d, n / d, d / c }'
+done
+read -r cs ce < <(baseline)
 read -r ns ne < <(drain "")
-
-awk -v n="$count" -v c1="$(echo "$ce1 - $cs1" | bc)" -v c2="$(echo "$ce2 - $cs2" | bc)" \
-    -v d="$(echo "$de - $ds" | bc)" -v z="$(echo "$ne - $ns" | bc)" 'BEGIN {
-  c = (c1 + c2) / 2
+median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+awk -v n="$count" -v c="$(echo "$ce - $cs" | bc)" -v z="$(echo "$ne - $ns" | bc)" -v m="$median" 'BEGIN {
   printf "%d messages of 1 KB\n", n
-  printf "  cp + sync        %7.2f s  %9.0f messages/s  (runs: %.2f s, %.2f s)\n", c, n / c, c1, c2
-  printf "  siphon DIR       %7.2f s  %9.0f messages/s  ratio %.2f\n", d, n / d, d / c
-  printf "  siphon (drop)    %7.2f s  %9.0f messages/s  (gets and commits alone)\n", z, n / z
-  printf "  capture writing  %7.2f s  ratio %.2f  (siphon DIR less the drop-only drain)\n", d - z, (d - z) / c
+  printf "  siphon DIR / (cp + sync), median of the rounds: %.2f\n", m
+  printf "  siphon (drop)    %7.2f s  %9.0f messages/s  ratio %.2f to cp + sync %.2f s (gets and commits alone)\n", z, n / z, z / c, c
 }'

@@ -183,7 +183,10 @@ mqi::CallResult disconnect(Connection& c, MQHCONN h) {
     g_connections.erase(h);
   }
   if (t_threadConnection == h) t_threadConnection = 0;
-  return r.cc == MQCC_OK ? r : warning(MQRC_BACKED_OUT);
+  // The connection is gone whatever the commit answered: a warning that
+  // keeps the commit's reason, 2003 when the unit is known to be backed
+  // out, 2102 when its outcome is not known yet (recovery settles it).
+  return r.cc == MQCC_OK ? r : warning(r.rc);
 }
 
 void settle(Connection& c) {

@@ -225,22 +225,30 @@ TEST_F(Restarts, NonPersistentMessagesAreKnownByTheirNamesAndSyncedOnlyWithoutAB
   }
 }
 
-// The answers when the disk fails a sync (this one and every later one).
+// The answers when the disk fails a sync (this one and every later one),
+// to a put, to MQCMIT, and to MQDISC for the commit it makes itself (a
+// warning: the connection ends either way, and its reason says whether the
+// unit is known to be backed out).
 TEST_F(Restarts, CallsAnswerWhatADiskThatFailsSyncsAllows) {
+  enum class End { None, Commit, Disconnect };
   struct Case {
     const char* what;
     MQLONG putOptions;
-    bool commit;
+    End end;
     std::uint64_t failFrom;
-    MQLONG reason;  // of the put, or of the commit
+    MQLONG cc;
+    MQLONG reason;  // of the put, the commit or the disconnect
   };
   // clang-format off
   const Case cases[] = {
-      {"a put: the file's sync",                 MQPMO_NO_SYNCPOINT, false, 1, MQRC_RESOURCE_PROBLEM},
-      {"a put: the queue's sync after its name", MQPMO_NO_SYNCPOINT, false, 2, MQRC_RESOURCE_PROBLEM},
-      {"a commit: before the record",            MQPMO_SYNCPOINT,    true,  1, MQRC_BACKED_OUT},
-      {"a commit: the record's, then its removal's", MQPMO_SYNCPOINT, true, 2, MQRC_RESOURCE_PROBLEM},
-      {"a commit: the folder's, then its removal's", MQPMO_SYNCPOINT, true, 3, MQRC_RESOURCE_PROBLEM},
+      {"a put: the file's sync",                 MQPMO_NO_SYNCPOINT, End::None,   1, MQCC_FAILED, MQRC_RESOURCE_PROBLEM},
+      {"a put: the queue's sync after its name", MQPMO_NO_SYNCPOINT, End::None,   2, MQCC_FAILED, MQRC_RESOURCE_PROBLEM},
+      {"a commit: before the record",            MQPMO_SYNCPOINT,    End::Commit, 1, MQCC_FAILED, MQRC_BACKED_OUT},
+      {"a commit: the record's, then its removal's", MQPMO_SYNCPOINT, End::Commit, 2, MQCC_FAILED, MQRC_RESOURCE_PROBLEM},
+      {"a commit: the folder's, then its removal's", MQPMO_SYNCPOINT, End::Commit, 3, MQCC_FAILED, MQRC_RESOURCE_PROBLEM},
+      {"a disconnect: before the record",        MQPMO_SYNCPOINT,    End::Disconnect, 1, MQCC_WARNING, MQRC_BACKED_OUT},
+      {"a disconnect: the record's, then its removal's", MQPMO_SYNCPOINT, End::Disconnect, 2, MQCC_WARNING,
+       MQRC_RESOURCE_PROBLEM},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -252,15 +260,16 @@ TEST_F(Restarts, CallsAnswerWhatADiskThatFailsSyncsAllows) {
     MQHOBJ q = s.open("Q1", MQOO_OUTPUT);
     MQMD md = mqi::defaultMd();
     md.Persistence = MQPER_PERSISTENT;
-    crash::failSync(c.commit ? 0 : c.failFrom);
+    crash::failSync(c.end != End::None ? 0 : c.failFrom);
     s.put(q, "message", c.putOptions, &md);
-    if (c.commit) {
+    if (c.end != End::None) {
       ASSERT_EQ(s.cc, MQCC_OK);
       crash::failSync(c.failFrom);
-      cmit(s.h, &s.cc, &s.rc);
+      if (c.end == End::Commit) cmit(s.h, &s.cc, &s.rc);
+      if (c.end == End::Disconnect) disc(&s.h, &s.cc, &s.rc);
     }
     crash::failSync(0);
-    EXPECT_EQ(s.cc, MQCC_FAILED);
+    EXPECT_EQ(s.cc, c.cc);
     EXPECT_EQ(s.rc, c.reason);
     // Taken back either way: nothing on the queue, no record.
     EXPECT_TRUE(cap::testing::visibleFiles(queue()).empty());
