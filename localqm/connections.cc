@@ -186,7 +186,7 @@ mqi::CallResult disconnect(Connection& c, MQHCONN h) {
   // The connection is gone whatever the commit answered: a warning that
   // keeps the commit's reason, 2003 when the unit is known to be backed
   // out, 2102 when its outcome is not known yet (recovery settles it).
-  return r.cc == MQCC_OK ? r : warning(r.rc);
+  return r.cc == MQCC_OK ? r : warning(r.reason);
 }
 
 void settle(Connection& c) {
