@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
     rawTotal += raw;
     mqTotal += mq;
     ratios[r] = mq / raw;
-    printf("round %d: raw file work %8.0f messages/s, MQPUT + MQGET %8.0f messages/s, ratio %.2f\n", r + 1,
-           count / raw, count / mq, ratios[r]);
+    printf("round %d: raw file work %8.0f messages/s, MQPUT + MQGET %8.0f messages/s, ratio %.2f\n", r + 1, count / raw,
+           count / mq, ratios[r]);
   }
   MQCLOSE(h, &o, MQCO_NONE, &cc, &rc);
   MQDISC(&h, &cc, &rc);
