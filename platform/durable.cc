@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/crash_points.h"
+#include "platform/locks.h"
 
 namespace cap::platform {
 namespace {
@@ -87,16 +88,15 @@ Status createLockedTemporary(const std::string& dir, const std::string& base, Fi
     s = createFile(candidate, 0666, file);
     if (s.alreadyExists()) continue;
     if (!s.ok()) return s;
-    while (flock(file.fd(), LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      s = Status::fromErrno();
+    s = lockWait(file);
+    if (!s.ok()) {
       // A temporary left unlocked is what removeAbandonedTemporaries
       // takes away at the next run.
       removeFile(candidate).ignore();
       return s;
     }
-    struct stat byHandle, byName;
-    if (fstat(file.fd(), &byHandle) != 0 || lstat(candidate.c_str(), &byName) != 0 || !sameFile(byHandle, byName)) {
+    std::optional<FileInfo> byHandle = fileInfo(file), byName = fileInfo(candidate, Links::DoNotFollow);
+    if (!byHandle || !byName || byHandle->identity != byName->identity) {
       s = Status::error(EEXIST);
       continue;
     }

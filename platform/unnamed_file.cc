@@ -2,7 +2,6 @@
 #include "platform/unnamed_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "platform/crash_points.h"
+#include "platform/locks.h"
 
 namespace cap::platform {
 namespace {
@@ -29,8 +29,6 @@ std::string hiddenNameFor(const std::string& base) {
 // The errors of a file system that cannot make unnamed files.
 bool noUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Creates ".BASE.PID.N.tmp" in `dir` exclusively and locks it. Between the
 // create and the lock another run's removal of abandoned temporaries may
 // take the name; the lock only counts once the name is seen to lead to the
@@ -44,17 +42,15 @@ Status createHidden(const Directory& dir, const std::string& base, FileHandle& o
     if (fd < 0) return Status::fromErrno();
     FileHandle file(fd);
     durableStep("create", dir.path(), candidate);
-    while (flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      s = Status::fromErrno();
+    s = lockWait(file);
+    if (!s.ok()) {
       // Left unlocked, the next run's removal of abandoned temporaries
       // takes it.
       if (unlinkat(dir.fd(), candidate.c_str(), 0) == 0) durableStep("unlink", dir.path(), candidate);
       return s;
     }
-    struct stat byHandle, byName;
-    if (fstat(fd, &byHandle) != 0 || fstatat(dir.fd(), candidate.c_str(), &byName, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFile(byHandle, byName)) {
+    std::optional<FileInfo> byHandle = fileInfo(file), byName = fileInfoAtDescriptor(dir.fd(), candidate);
+    if (!byHandle || !byName || byHandle->identity != byName->identity) {
       s = Status::error(EEXIST);
       continue;
     }
