@@ -31,6 +31,7 @@
 #include "mq/mqmd.h"
 #include "platform/process.h"
 #include "tests/run_program.h"
+#include "tests/stored_message.h"
 #include "tests/temp_files.h"
 #include "tests/test_files.h"
 
@@ -52,17 +53,12 @@ const std::string kUsage =
     "\n         -a  AllContext - keep the identity and origin context of the files"
     "\n";
 
-struct Stored {
-  Mqmd md{};
-  std::string body;
-};
+using Stored = testing::StoredMessage;
 // A message file of the local queue manager: descriptor and body.
 Stored stored(const fs::path& p) {
-  std::string bytes = readFile(p);
-  std::vector<std::uint8_t> buf(bytes.begin(), bytes.end());
-  CaptureParts parts = splitCapture(MutableBytes(buf.data(), buf.size()));
-  EXPECT_TRUE(parts.hasDescriptor) << p;
-  return Stored{parts.md, std::string(parts.body.view().chars())};
+  Stored s = testing::readStoredMessage(p);
+  EXPECT_TRUE(s.hasDescriptor) << p;
+  return s;
 }
 
 const FieldRow& field(const std::string& name) {

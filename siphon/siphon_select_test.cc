@@ -28,6 +28,7 @@
 #include "siphon/siphon.h"
 #include "tests/run_program.h"
 #include "tests/sanitizers.h"
+#include "tests/stored_message.h"
 #include "tests/temp_files.h"
 #include "tests/test_files.h"
 
@@ -39,18 +40,8 @@ using testing::readFile;
 using testing::RunResult;
 using testing::visibleFiles;
 
-// A message as it lies in a queue's folder.
-struct Stored {
-  Mqmd md{};
-  std::string body;
-};
-
-Stored readStored(const fs::path& p) {
-  std::string bytes = readFile(p);
-  std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
-  CaptureParts parts = splitCapture(MutableBytes(raw.data(), raw.size()));
-  return {parts.md, std::string(parts.body.view().chars())};
-}
+using Stored = testing::StoredMessage;
+using testing::readStoredMessage;
 
 std::string le32(std::int32_t v) {
   std::string s(4, '\0');
@@ -121,7 +112,7 @@ class SiphonSelect : public ::testing::Test {
   std::vector<Stored> stored(const std::string& queue) const {
     std::vector<Stored> all;
     if (!fs::exists(queueDir(queue))) return all;
-    for (const fs::path& p : visibleFiles(queueDir(queue))) all.push_back(readStored(p));
+    for (const fs::path& p : visibleFiles(queueDir(queue))) all.push_back(readStoredMessage(p));
     return all;
   }
   std::vector<std::string> bodies(const std::string& queue) const {
@@ -131,7 +122,7 @@ class SiphonSelect : public ::testing::Test {
   }
   std::vector<std::string> captured() const {
     std::vector<std::string> all;
-    for (const fs::path& p : visibleFiles(target)) all.push_back(readStored(p).body);
+    for (const fs::path& p : visibleFiles(target)) all.push_back(readStoredMessage(p).body);
     return all;
   }
 
