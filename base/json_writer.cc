@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "base/utf8.h"
+
 namespace cap {
 namespace {
 
@@ -145,13 +147,19 @@ void JsonWriter::escapeInto(ByteView bytes, bool latin1) {
         out_ += static_cast<char>(0x80 | (b & 0x3F));
       }
     } else {
-      // Text the program made: UTF-8 passes, but C1 controls (U+0080 to
-      // U+009F, encoded C2 80-C2 9F) are escaped as well.
-      if (b == 0xC2 && i + 1 < bytes.size() && bytes.at(i + 1) >= 0x80 && bytes.at(i + 1) < 0xA0) {
+      // Text the program made: well-formed UTF-8 passes, but C1 controls
+      // (U+0080 to U+009F, encoded C2 80-C2 9F) are escaped as well. A byte
+      // that begins no whole sequence (text cut by a byte count inside a
+      // character) is written as "?", so the line stays UTF-8.
+      const std::size_t n = utf8::sequenceAt(bytes, i);
+      if (n == utf8::kIllFormed || n == utf8::kCut) {
+        out_ += '?';
+      } else if (b == 0xC2 && bytes.at(i + 1) < 0xA0) {
         appendEscape(out_, bytes.at(i + 1));
         ++i;
       } else {
-        out_ += static_cast<char>(b);
+        out_.append(bytes.chars(i, n));
+        i += n - 1;
       }
     }
     ++i;

@@ -34,7 +34,8 @@ class JsonWriter {
   void null();
   // A string of message bytes, each the ISO 8859-1 character of its value.
   void latin1(ByteView bytes);
-  // A string of text the program made itself (ASCII or UTF-8), escaped.
+  // A string of text the program made itself (ASCII or UTF-8), escaped;
+  // a byte that begins no whole UTF-8 sequence is written as "?".
   void text(std::string_view utf8);
   // The bytes as lower-case hexadecimal digits, two per byte.
   void hex(ByteView bytes);

@@ -39,6 +39,27 @@ TEST(JsonWriter, EveryByteIsItsIso88591Character) {
   }
 }
 
+// Text the program made that a byte count cut inside a character, or that
+// holds a byte no UTF-8 sequence begins with: each such byte is "?", so a
+// JSON parser (which rejects anything but UTF-8) still reads the string.
+TEST(JsonWriter, TextThatIsNotWholeUtf8ShowsQuestionMarks) {
+  struct Case {
+    std::string text, read;
+  } cases[] = {
+      {"caf\xc3", "caf?"},                                           // cut after the lead byte
+      {"\xe2\x82", "??"},                                            // a three-byte sequence cut
+      {"\xed\xa0\x80", "???"},                                       // a surrogate
+      {"\xc0\xaf", "??"},                                            // an overlong form
+      {"a\xc3\xa9b\xf0\x9f\x98\x80", "a\xc3\xa9b\xf0\x9f\x98\x80"},  // whole characters pass
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    JsonWriter j(out);
+    j.text(c.text);
+    EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), c.read) << out;
+  }
+}
+
 TEST(JsonWriter, NestedObjectsAndArraysGetTheirSeparators) {
   std::string out;
   JsonWriter j(out);

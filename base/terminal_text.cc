@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/byte_view.h"
+#include "base/utf8.h"
 
 namespace cap {
 namespace {
@@ -31,49 +32,6 @@ char shownAlone(std::uint8_t b) {
   return b <= 0x9F ? '?' : static_cast<char>(b);
 }
 
-// The well-formed UTF-8 sequences (the Unicode standard's table of them):
-// a lead byte, the range of the byte after it, the count of bytes behind
-// the lead; every later byte lies in 0x80-0xBF.
-struct Utf8Lead {
-  std::uint8_t first, last;         // lead bytes
-  std::uint8_t secondLo, secondHi;  // the byte after the lead
-  std::uint8_t trailing;            // bytes behind the lead
-};
-// clang-format off
-constexpr Utf8Lead kLeads[] = {
-    {0xC2, 0xDF, 0x80, 0xBF, 1},
-    {0xE0, 0xE0, 0xA0, 0xBF, 2},
-    {0xE1, 0xEC, 0x80, 0xBF, 2},
-    {0xED, 0xED, 0x80, 0x9F, 2},
-    {0xEE, 0xEF, 0x80, 0xBF, 2},
-    {0xF0, 0xF0, 0x90, 0xBF, 3},
-    {0xF1, 0xF3, 0x80, 0xBF, 3},
-    {0xF4, 0xF4, 0x80, 0x8F, 3},
-};
-// clang-format on
-
-constexpr std::size_t kIllFormed = 0;
-constexpr std::size_t kCut = static_cast<std::size_t>(-1);
-
-// The length of the well-formed sequence at `at`; kIllFormed when the
-// bytes there begin none; kCut when the bytes up to the end begin one
-// that the end cuts off.
-std::size_t sequenceAt(ByteView v, std::size_t at) {
-  const std::uint8_t lead = v.at(at);
-  for (const Utf8Lead& l : kLeads) {
-    if (lead < l.first || lead > l.last) continue;
-    for (std::size_t k = 1; k <= l.trailing; ++k) {
-      if (!v.has(at + k, 1)) return kCut;
-      const std::uint8_t b = v.at(at + k);
-      const std::uint8_t lo = k == 1 ? l.secondLo : 0x80;
-      const std::uint8_t hi = k == 1 ? l.secondHi : 0xBF;
-      if (b < lo || b > hi) return kIllFormed;
-    }
-    return 1 + std::size_t{l.trailing};
-  }
-  return kIllFormed;
-}
-
 // Filters `v` into `out`. Unless `last`, a sequence cut off at the end is
 // left out; its offset is returned (the size of `v` when none is).
 std::size_t filterUtf8(ByteView v, std::string& out, bool last) {
@@ -85,9 +43,9 @@ std::size_t filterUtf8(ByteView v, std::string& out, bool last) {
       ++i;
       continue;
     }
-    const std::size_t n = sequenceAt(v, i);
-    if (n == kCut && !last) return i;
-    if (n == kCut || n == kIllFormed) {
+    const std::size_t n = utf8::sequenceAt(v, i);
+    if (n == utf8::kCut && !last) return i;
+    if (n == utf8::kCut || n == utf8::kIllFormed) {
       out.push_back(shownAlone(b));
       ++i;
       continue;

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <new>
 
+#include "base/utf8.h"
+
 namespace cap::codepage {
 namespace {
 
@@ -245,34 +247,6 @@ Conversion convert(ByteView in, std::int32_t fromCcsid, std::int32_t fromEncodin
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `at` (no overlong form,
-// no surrogate, nothing above U+10FFFF), or 0.
-std::size_t utf8SequenceAt(std::string_view s, std::size_t at) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[at + k]); };
-  const unsigned char b = byte(0);
-  if (b < 0x80) return 1;
-  std::size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() - at < n) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
-  return n;
-}
-
 // Replaces each byte that does not begin a well-formed UTF-8 sequence with
 // "?": what is shown is whole characters, whatever the converter let pass
 // (the C library's UTF-8 reader takes sequences of five and six bytes).
@@ -280,8 +254,8 @@ void keepWellFormed(std::string& text) {
   std::string out;
   bool changed = false;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = utf8SequenceAt(text, i);
-    if (n == 0) {
+    const std::size_t n = utf8::sequenceAt(ByteView::of(text), i);
+    if (n == utf8::kIllFormed || n == utf8::kCut) {
       if (!changed) out.assign(text, 0, i);
       changed = true;
       out += '?';

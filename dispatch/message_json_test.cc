@@ -163,9 +163,6 @@ TEST(MessageJson, Samples) {
   EXPECT_EQ(objects["ecedoc_nc.CAP"]["kind"], "ECEDOC");
 }
 
-// Credentials never leave: the shopper's password and challenge answer, the
-// R/3 password of an MQSAPH, the point-of-sale log's password bytes, an
-// MQIIH Authenticator that is set.
 // With --convert the kind, the summary and the preview come from the body
 // in its character set, written as UTF-8: an EBCDIC (CCSID 500, as its
 // MQDLH says) XML order on the dead-letter queue.
@@ -208,6 +205,18 @@ TEST(MessageJson, ConvertShowsAMainframeOrder) {
   }
 }
 
+// A converted body whose summary is cut by a byte count inside a
+// character: the cut character shows as "?" and the line stays UTF-8.
+TEST(MessageJson, ASummaryCutInsideACharacterStaysUtf8) {
+  const std::string body = std::string(49, 'a') + "\xc3\xa9 more text";
+  const json o = parseLine(jsonOfCapture("utf8.CAP", body, 1208));
+  EXPECT_EQ(o["summary"], json::array({"Unknown Message Type:", std::string(49, 'a') + "?"}));
+  EXPECT_EQ(o["preview"], std::string(49, 'a'));
+}
+
+// Credentials never leave: the shopper's password and challenge answer, the
+// R/3 password of an MQSAPH, the point-of-sale log's password bytes, an
+// MQIIH Authenticator that is set.
 TEST(MessageJson, CredentialsAreMasked) {
   struct Case {
     const char* sample;
