@@ -24,7 +24,13 @@ std::optional<Refusal> refuseLetterOption(std::span<const LetterOption> letters,
   for (const LetterOption& l : letters)
     if (o.letter != '\0' && l.letter == o.letter) served = &l;
   const bool more = arg.size() > 2;
-  if (served && !spellsLongOption(longOptions, arg) && (served->takesValue || !more)) return std::nullopt;
+  // A value glued to its letter that holds "=" is a long option misspelt
+  // with one dash ("-older-then=2h" is not -o with "lder-then=2h", which
+  // would take a message into a file of that name). Such a value may still
+  // be given after ":" or as the next argument.
+  const bool gluedAssignment = more && arg[2] != ':' && arg.find('=', 2) != std::string::npos;
+  if (served && !spellsLongOption(longOptions, arg) && (served->takesValue || !more) && !gluedAssignment)
+    return std::nullopt;
   return Refusal{"Unknown option " + arg + "\n", more ? std::string(kOneDashHint) : std::string()};
 }
 

@@ -37,8 +37,10 @@ struct LetterOption {
 // An argument that begins with one "-", checked against the letters a
 // program serves and its long options. Refused: a lone "-", a letter the
 // program does not serve, a letter that takes no value with more behind it
-// ("-dry-run", "-browse"), and a long option's name written with one dash,
-// with or without "=" ("-help", "-version=x"). Those that look like a long
+// ("-dry-run", "-browse"), a long option's name written with one dash,
+// with or without "=" ("-help", "-version=x"), and a value glued to its
+// letter that holds "=" ("-older-then=2h"; "-o:a=b" and "-o a=b" stay
+// served). Those that look like a long
 // option typed with one dash (more than one character behind the dash)
 // carry the hint that long options begin with "--".
 std::optional<Refusal> refuseLetterOption(std::span<const LetterOption> letters,

@@ -193,6 +193,9 @@ TEST(LetterOptions, RefusedLettersAndLongOptionsWithOneDash) {
       {"-dry-run",    "Unknown option -dry-run\n",      true},
       {"-move-to=Q2", "Unknown option -move-to=Q2\n",   true},   // not -m with "ove-to=Q2"
       {"-Convert",    "Unknown option -Convert\n",      true},   // not -c with "onvert"
+      {"-mover-to=Q2", "Unknown option -mover-to=Q2\n", true},  // a misspelt long option: not -m
+      {"-count=5",    "Unknown option -count=5\n",      true},   // not -c with "ount=5"
+      {"-m:QM=1",     nullptr,                          false},  // after ":" the value is the letter's
       // clang-format on
   };
   for (const Case& c : cases) {
