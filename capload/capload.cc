@@ -14,7 +14,7 @@
 #include "base/command_line.h"
 #include "base/long_options.h"
 #include "capture/capture_file.h"
-#include "capture/put_time.h"
+#include "mq/put_time.h"
 #include "mqi/session.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -89,7 +89,7 @@ struct Output {
   QueueStats* stats = nullptr;  // --stats
 };
 
-// What --convert asks of the JSON line and the statistics.
+// What --convert asks of the summary, the JSON line and the statistics.
 std::optional<std::int32_t> convertOf(const BodyDisplay& show) {
   return show.convert ? std::optional<std::int32_t>(show.ccsid) : std::nullopt;
 }
@@ -120,8 +120,7 @@ void reportCaptureFile(const Report& r, DefinitionStore& definitions, const std:
     appendMessageJson(line, &path, md, capture.body, convertOf(output.show));
     r.write(line);
   } else if (output.summary) {
-    summarizeMessage(r, capture.md, capture.body, platform::localTimeNow,
-                     output.show.convert ? std::optional<std::int32_t>(output.show.ccsid) : std::nullopt);
+    summarizeMessage(r, capture.md, capture.body, platform::localTimeNow, convertOf(output.show));
   } else {
     printMessage(r, definitions, &capture.md, capture.body, output.show);
   }

@@ -10,6 +10,7 @@
 #include "capview/capview.h"
 #include "dispatch/message_json.h"
 #include "idoc/definition_store.h"
+#include "mq/put_time.h"
 #include "tests/sample_reports.h"
 #include "tests/temp_files.h"
 #include "tests/test_files.h"

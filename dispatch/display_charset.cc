@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "mq/envelope_headers.h"
+#include "mq/mq_headers.h"
 
 namespace cap {
 namespace {
@@ -16,16 +17,15 @@ struct CharsetFields {
   std::size_t encoding;
   std::size_t ccsid;
 };
-consteval CharsetFields charsetFieldsOf(std::span<const FieldRow> table) {
-  return {rowNamed(table, "Encoding").offset, rowNamed(table, "CodedCharSetId").offset};
-}
-constexpr CharsetFields kDlhCharset = charsetFieldsOf(kDlhFields);
-constexpr CharsetFields kMdeCharset = charsetFieldsOf(kMdeFields);
+constexpr CharsetFields kDlhCharset{dlh::Encoding.offset, dlh::CodedCharSetId.offset};
+constexpr CharsetFields kMdeCharset{mde::Encoding.offset, mde::CodedCharSetId.offset};
 constexpr CharsetFields kXqhCharset{kXqhMsgDescOffset + md::Encoding.offset,  // its MsgDesc's
                                     kXqhMsgDescOffset + md::CodedCharSetId.offset};
-// MQRFH (both versions) and MQIIH alike: StrucId, Version, StrucLength,
-// then Encoding and CodedCharSetId.
-constexpr CharsetFields kRfhIihCharset{12, 16};
+// MQRFH (both versions) and MQIIH alike.
+constexpr CharsetFields kRfhIihCharset{rfh::Encoding.offset, rowNamed(kRfhRows, "CodedCharSetId").offset};
+static_assert(rowNamed(kIihRows, "Encoding").offset == kRfhIihCharset.encoding &&
+                  rowNamed(kIihRows, "CodedCharSetId").offset == kRfhIihCharset.ccsid,
+              "MQRFH and MQIIH hold Encoding and CodedCharSetId at the same offsets");
 
 constexpr std::int32_t kAsInFront = -2;  // MQCCSI_INHERIT
 

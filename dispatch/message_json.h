@@ -56,11 +56,4 @@ const char* bodyKindName(const PeeledBody& peeled);
 // appendMessageJson takes it.
 const char* messageKindName(const Mqmd* md, ByteView body, std::optional<std::int32_t> convert = std::nullopt);
 
-// A put time as hundredths of a second since 1970 (UTC), from a PutDate
-// ("YYYYMMDD") and PutTime ("HHMMSSTH"); none when they are no valid date
-// and time.
-std::optional<std::int64_t> putTimeHundredths(ByteView putDate, ByteView putTime);
-// The same time as "YYYY-MM-DDTHH:MM:SS.hhZ".
-std::string isoPutTime(std::int64_t hundredths);
-
 }  // namespace cap

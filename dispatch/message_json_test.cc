@@ -12,6 +12,7 @@
 
 #include "dispatch/queue_stats.h"
 #include "mq/mq_headers.h"
+#include "mq/put_time.h"
 #include "tests/hex_text.h"
 #include "tests/sample_reports.h"
 #include "tests/test_files.h"

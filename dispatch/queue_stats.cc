@@ -11,6 +11,7 @@
 #include "dispatch/message_json.h"
 #include "dispatch/message_kinds.h"
 #include "mq/envelope_headers.h"
+#include "mq/put_time.h"
 #include "mq/reason_names.h"
 
 namespace cap {
@@ -24,9 +25,6 @@ constexpr std::int64_t kAgeBounds[] = {60, 3600, 86400, 7 * 86400, 30 * 86400};
 constexpr const char* kAgeLabels[] = {"< 1 minute", "< 1 hour", "< 1 day", "< 7 days", "< 30 days", "older", "unknown"};
 constexpr std::size_t kOlder = 5;
 constexpr std::size_t kUnknownAge = 6;
-
-constexpr const FieldRow& kReason = rowNamed(kDlhFields, "Reason");
-constexpr const FieldRow& kDestQName = rowNamed(kDlhFields, "DestQName");
 
 // A name field as the tables show it: up to its first zero byte, without
 // trailing blanks; "(blank)" when nothing is left.
@@ -121,8 +119,8 @@ void QueueStats::add(const std::string& label, const Mqmd* md, ByteView body, st
   }
   peelHeaders(body, ReportMode::Detailed, [&](const PeeledHeader& h) {
     if (h.kind->strucId != "DLH ") return;
-    ++reasons_[h.bytes.i32(kReason.offset, h.order)];
-    ++queues_[shownName(h.bytes.sub(kDestQName.offset, kDestQName.width))];
+    ++reasons_[h.bytes.i32(dlh::Reason.offset, h.order)];
+    ++queues_[shownName(h.bytes.sub(dlh::DestQName.offset, dlh::DestQName.width))];
   });
   ++kinds_[messageKindName(md, body, convert)];
 }

@@ -20,11 +20,6 @@ constexpr EnvelopeKind kEnvelopes[] = {
     // clang-format on
 };
 
-// The fields that the dead-letter line reads.
-constexpr const FieldRow& kReason = rowNamed(kDlhFields, "Reason");
-constexpr const FieldRow& kDestQName = rowNamed(kDlhFields, "DestQName");
-constexpr const FieldRow& kDestQMgrName = rowNamed(kDlhFields, "DestQMgrName");
-
 }  // namespace
 
 const EnvelopeKind* envelopeAt(ByteView bytes) {
@@ -66,10 +61,10 @@ void printEnvelope(const Report& r, const EnvelopeKind& kind, ByteView header, B
 }
 
 std::string deadLetterReasonLine(ByteView dlh, ByteOrder order) {
-  const std::int32_t reason = dlh.i32(kReason.offset, order);
+  const std::int32_t reason = dlh.i32(dlh::Reason.offset, order);
   return format("Dead-letter reason %d %s: destination queue %s at queue manager %s\n", reason,
-                reasonOrFeedbackName(reason), nameText(dlh.sub(kDestQName.offset, kDestQName.width)).c_str(),
-                nameText(dlh.sub(kDestQMgrName.offset, kDestQMgrName.width)).c_str());
+                reasonOrFeedbackName(reason), nameText(dlh.sub(dlh::DestQName.offset, dlh::DestQName.width)).c_str(),
+                nameText(dlh.sub(dlh::DestQMgrName.offset, dlh::DestQMgrName.width)).c_str());
 }
 
 }  // namespace cap

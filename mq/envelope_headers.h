@@ -91,6 +91,20 @@ inline constexpr FieldRow kMdeFields[] = {
 };
 static_assert(tilesExactly(kMdeFields, kMdeLength), "the MQMDE table must cover 72 bytes");
 
+// The fields that the dead-letter line, the selection, the statistics and
+// the display of other character sets read by themselves.
+namespace dlh {
+inline constexpr const FieldRow& Reason = rowNamed(kDlhFields, "Reason");
+inline constexpr const FieldRow& DestQName = rowNamed(kDlhFields, "DestQName");
+inline constexpr const FieldRow& DestQMgrName = rowNamed(kDlhFields, "DestQMgrName");
+inline constexpr const FieldRow& Encoding = rowNamed(kDlhFields, "Encoding");
+inline constexpr const FieldRow& CodedCharSetId = rowNamed(kDlhFields, "CodedCharSetId");
+}  // namespace dlh
+namespace mde {
+inline constexpr const FieldRow& Encoding = rowNamed(kMdeFields, "Encoding");
+inline constexpr const FieldRow& CodedCharSetId = rowNamed(kMdeFields, "CodedCharSetId");
+}  // namespace mde
+
 // One kind of wrapping header.
 struct EnvelopeKind {
   std::string_view strucId;

@@ -5,9 +5,9 @@
 #include "base/age.h"
 #include "base/command_line.h"
 #include "capture/capture_file.h"
-#include "capture/put_time.h"
 #include "dispatch/message_kinds.h"
 #include "mq/envelope_headers.h"
+#include "mq/put_time.h"
 #include "mq/reason_names.h"
 #include "platform/clock.h"
 
@@ -33,9 +33,6 @@ std::optional<std::string> readHexBytes(std::string_view text) {
   return bytes;
 }
 
-constexpr const FieldRow& kDlhReason = rowNamed(kDlhFields, "Reason");
-constexpr const FieldRow& kDlhDestQName = rowNamed(kDlhFields, "DestQName");
-
 // What the body behind the MQ headers and the first MQDLH among them say.
 struct BodyFacts {
   std::string rest;
@@ -49,8 +46,8 @@ BodyFacts factsOf(ByteView body) {
   const PeeledBody peeled = peelHeaders(body, ReportMode::Detailed, [&facts](const PeeledHeader& h) {
     if (facts.deadLetter || h.kind->strucId != "DLH ") return;
     facts.deadLetter = true;
-    facts.reason = h.bytes.i32(kDlhReason.offset, h.order);
-    const FieldRow& dest = kDlhDestQName;
+    facts.reason = h.bytes.i32(dlh::Reason.offset, h.order);
+    const FieldRow& dest = dlh::DestQName;
     facts.destQName = nameText(h.bytes.sub(dest.offset, dest.width));
   });
   facts.rest = std::string(peeled.rest.chars());
