@@ -3,10 +3,15 @@
 // A layout is a list of rows laid out like the record tables of the
 // reports: name, offset, width, the kind of the value (how it reads and
 // shows), and the suffix written behind the value. Every fixed layout of the
-// reports is such a table: the MQ descriptor and headers, the CICS bridge
-// commarea, the IMS records, ECEDOC records, the point-of-sale records. A
+// reports is such a table, printed by the one printer: the MQ descriptor
+// and headers, the CICS bridge commarea, the IMS records, ECEDOC records. A
 // layout names the look its lines have; a layout that prints differently is
-// a second table, never a second printer.
+// a second table, never a second printer. The point-of-sale records use the
+// same row type, but their fields end at a colon within their width: their
+// tables give each field's kind and largest width (the offsets are those of
+// a record whose every field is full), and the log's own walk
+// (records/pos_log.cc) finds where each field begins; printRecord() shows
+// no value for their kinds (Packed, HexToColon, HexFixed, SecretHex).
 //
 // tilesExactly() proves at compile time that a layout starts at 0, has no
 // gaps or overlaps and adds up to its stated length; a row that shows the
