@@ -81,6 +81,26 @@ TEST_F(CapviewOnATerminal, NoControlOfAMessageReachesTheScreenInAnyReport) {
   }
 }
 
+// With --convert every byte of a mainframe body is turned into a character
+// first: the controls of EBCDIC (ESC is X'27' in CCSID 500, and C1
+// controls have byte values too) must not reach the screen either, in any
+// report and in the whole body's text.
+TEST_F(CapviewOnATerminal, NoControlOfAConvertedBodyReachesTheScreen) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  testing::writeFile(dir / "ebcdic.CAP", every + every);
+  for (const char* lang : {"C.UTF-8", "C"}) {
+    for (std::vector<std::string> extra : std::vector<std::vector<std::string>>{{}, {"-d"}, {"-s"}, {"--body"}}) {
+      std::vector<std::string> args{"./ebcdic.CAP", "--convert=500"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      SCOPED_TRACE(std::string(lang) + " " + (extra.empty() ? "" : extra[0]));
+      RunResult shown = onTerminal(args, lang);
+      EXPECT_EQ(shown.exitCode, 0);
+      EXPECT_EQ(testing::firstControl(shown.out, std::string(lang) == "C.UTF-8"), "");
+    }
+  }
+}
+
 TEST_F(CapviewOnATerminal, LettersInANameShowInAUtf8LocaleAndControlsInANameNever) {
   testing::writeFile(dir / "\xc3\x84 \xc3\x9f \xe2\x82\xac.CAP", "Hello");
   fs::create_directory(dir / (kCsi + ".CAP"));
