@@ -29,22 +29,6 @@ static_assert(rowNamed(kIihRows, "Encoding").offset == kRfhIihCharset.encoding &
 
 constexpr std::int32_t kAsInFront = -2;  // MQCCSI_INHERIT
 
-// A CCSID in either byte order: the peel puts only the length words of
-// some headers into this machine's order, so a header from a big-endian
-// machine may still hold its CCSID reversed.
-std::int32_t ccsidAt(ByteView h, std::size_t off) {
-  const std::int32_t little = h.i32le(off), big = h.i32be(off);
-  if (little == kAsInFront || codepage::codePage(little)) return little;
-  if (big == kAsInFront || codepage::codePage(big)) return big;
-  return little;
-}
-
-// An Encoding in either byte order: its defined bits lie in the low 16.
-std::int32_t encodingAt(ByteView h, std::size_t off) {
-  const std::uint32_t little = h.u32le(off), big = h.u32be(off);
-  return static_cast<std::int32_t>((little & 0xFFFF0000u) && !(big & 0xFFFF0000u) ? big : little);
-}
-
 }  // namespace
 
 std::optional<std::int32_t> convertOptionCcsid(const std::optional<std::string>& value) {
@@ -76,9 +60,10 @@ DataCharset charsetBehind(const PeeledHeader& h, DataCharset before) {
     f = kMdeCharset;
   const ByteView header = h.bytes.sub(0, h.length);
   if (!header.has(f.ccsid, 4)) return before;
-  const std::int32_t ccsid = ccsidAt(header, f.ccsid);
+  // Read in the byte order the header's check found.
+  const std::int32_t ccsid = header.i32(f.ccsid, h.order);
   if (ccsid == kAsInFront || ccsid == 0) return before;
-  return {ccsid, encodingAt(header, f.encoding)};
+  return {ccsid, header.i32(f.encoding, h.order)};
 }
 
 std::optional<DisplayBody> displayBody(ByteView rest, DataCharset charset) try {

@@ -30,7 +30,7 @@ const char* feedbackName(std::int32_t code) {
 }
 
 // Writes descriptor-layout fields (the MQMD, the MQDLH, MQXQH and MQMDE) of
-// a repaired record as members: PutDate and PutTime as one PutDateTime.
+// a record as members, integers in `order`: PutDate and PutTime as one PutDateTime.
 void writeMdFields(JsonWriter& j, std::span<const FieldRow> fields, ByteView record,
                    ByteOrder order = ByteOrder::Little) {
   std::optional<ByteView> putDate;
@@ -75,23 +75,13 @@ void writeMdFields(JsonWriter& j, std::span<const FieldRow> fields, ByteView rec
   }
 }
 
-// Whether the integers of an MQRFH or MQIIH that its repair leaves as they
-// lie (Encoding, CodedCharSetId, Flags, NameValueCCSID) were written in the
-// other byte order: MQ's encodings are small numbers, so an Encoding that
-// reads small only reversed tells.
-bool otherByteOrder(ByteView header, const FieldRow& encoding) {
-  return (header.u32le(encoding.offset) & 0xFFFF0000u) != 0 && (header.u32be(encoding.offset) & 0xFFFF0000u) == 0;
-}
-
-// Writes the rows of a record layout (MQRFH, MQIIH). Version and
-// StrucLength are read in the byte order the header's check found; other
-// integers in the header's own byte order, as its Encoding tells.
-void writeRows(JsonWriter& j, std::span<const FieldRow> rows, ByteView header, ByteOrder order, bool reversed) {
+// Writes the rows of a record layout (MQRFH, MQIIH), every integer in the
+// byte order the header's check found.
+void writeRows(JsonWriter& j, std::span<const FieldRow> rows, ByteView header, ByteOrder order) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const FieldRow& row = rows[i];
     const std::string_view name = row.name;
     if (name.empty()) continue;  // a second look at the bytes of the row before
-    const bool repaired = name == "Version" || name == "StrucLength";
     j.key(name == "StructId" ? std::string_view("StrucId") : name);
     // A byte field the reports also show in hexadecimal (TranInstanceId)
     // is an id: a hexadecimal string.
@@ -103,9 +93,7 @@ void writeRows(JsonWriter& j, std::span<const FieldRow> rows, ByteView header, B
       case Show::Dec32:
       case Show::Hex32w4:
       case Show::Hex32w8:
-        j.number(repaired   ? header.i32(row.offset, order)
-                 : reversed ? header.i32be(row.offset)
-                            : header.i32le(row.offset));
+        j.number(header.i32(row.offset, order));
         break;
       case Show::Hex8:
         j.number(header.at(row.offset));
@@ -138,7 +126,7 @@ void writeRfh(JsonWriter& j, ByteView header, std::size_t length, ByteOrder orde
   const std::size_t fixed = version2 ? kRfhV2FixedLength : kRfhV1FixedLength;
   std::span<const FieldRow> rows(kRfhRows);
   if (!version2) rows = rows.first(rows.size() - 1);  // no NameValueCCSID
-  writeRows(j, rows, header, order, otherByteOrder(header, rfh::Encoding));
+  writeRows(j, rows, header, order);
   const ByteView data = header.sub(0, length);
   if (!version2) {
     j.key("NameValueString");
@@ -164,26 +152,23 @@ void writeHeader(JsonWriter& j, const PeeledHeader& h) {
   j.beginObject();
   j.key("header");
   const ByteView header = h.bytes.sub(0, h.length);
-  const std::string_view id = h.kind->strucId;
-  if (id == "DLH " || id == "XQH " || id == "MDE ") {
-    j.text(id == "DLH " ? "MQDLH" : id == "XQH " ? "MQXQH" : "MQMDE");
-    writeMdFields(j,
-                  id == "DLH "   ? std::span<const FieldRow>(kDlhFields)
-                  : id == "XQH " ? std::span<const FieldRow>(kXqhFields)
-                                 : std::span<const FieldRow>(kMdeFields),
-                  header, h.order);
-    if (id == "XQH ") {
+  if (const EnvelopeKind* envelope = envelopeAt(header)) {
+    // Its name is the first word of its dump's heading ("MQDLH").
+    const std::string_view heading = envelope->heading;
+    j.text(heading.substr(0, heading.find(' ')));
+    writeMdFields(j, envelope->layout.rows, header, h.order);
+    if (envelope->msgDesc) {
       j.key("MsgDesc");
       j.beginObject();
       writeMdFields(j, kMqmdV1.rows, header.sub(kXqhMsgDescOffset, kMqmdV1Length), h.order);
       j.endObject();
     }
-  } else if (id == "RFH ") {
+  } else if (h.kind->strucId == "RFH ") {
     j.text("MQRFH");
     writeRfh(j, h.bytes, h.length, h.order);
   } else {
     j.text("MQIIH");
-    writeRows(j, kIihRows, header, h.order, otherByteOrder(header, rowNamed(kIihRows, "Encoding")));
+    writeRows(j, kIihRows, header, h.order);
   }
   j.endObject();
 }
