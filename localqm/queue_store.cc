@@ -47,6 +47,9 @@
 //     under .owners/.recovery, .boot read again and, still differing:
 //     a unlink every marked name in  kill or power cut: the next MQCONN
 //       each queue and each W          sees the old id and sweeps again
+//       (a queue's folder that
+//       cannot be opened or listed
+//       fails a)
 //     b create .boot.new (0644),     kill: .boot.new is removed by the
 //       write the id, sync it          next sweep, which writes it anew
 //     c rename it over .boot         power cut before d: the old .boot or

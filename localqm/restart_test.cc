@@ -3,8 +3,11 @@
 // the disk fails a sync.
 #include "localqm/restart.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +67,30 @@ class Restarts : public ::testing::Test {
 };
 
 constexpr const char* kOldTransient = "00000000000000000001.np.CAP";
+
+// While it lives, this process is refused what the permission bits of a
+// file refuse, even when it runs as root: it leaves the overriding
+// capabilities out of its effective set and takes them back at the end.
+class PermissionBitsHold {
+ public:
+  PermissionBitsHold() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    held_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~PermissionBitsHold() {
+    if (held_) syscall(SYS_capset, &header_, saved_);
+  }
+  PermissionBitsHold(const PermissionBitsHold&) = delete;
+  PermissionBitsHold& operator=(const PermissionBitsHold&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool held_ = false;
+};
 
 TEST_F(Restarts, ANewBootIdRemovesExactlyTheMarkedMessagesOnceAndIsRecorded) {
   const std::string work = ".w" + kDeadOwner + "/";
@@ -160,6 +187,34 @@ TEST_F(Restarts, TwoProcessesConnectingTogetherSweepOnceAndKeepWhatTheOtherPutAf
     std::sort(bodies.begin(), bodies.end());
     EXPECT_EQ(bodies, (std::vector<std::string>{"put by 0", "put by 1"}));
   }
+}
+
+// A queue whose folder cannot be opened keeps its marked files for now:
+// the restart is not recorded, and a later MQCONN sweeps again.
+TEST_F(Restarts, AQueueFolderTheSweepCannotOpenLeavesTheRestartUnrecorded) {
+  cap::testing::writeFile(queue() / kOldTransient, "from the start before");
+  cap::testing::writeFile(qm() / ".boot", "the start before\n");
+  stdfs::permissions(queue(), stdfs::perms::none);
+  {
+    PermissionBitsHold hold;
+    if (!hold.held()) {
+      stdfs::permissions(queue(), stdfs::perms::owner_all);
+      GTEST_SKIP() << "this process cannot give up reading folders its permission bits refuse";
+    }
+    int fd = ::open(queue().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    ASSERT_LT(fd, 0) << "the folder can still be opened";
+    Session s;
+    EXPECT_EQ(s.cc, MQCC_OK) << s.rc;
+  }
+  stdfs::permissions(queue(), stdfs::perms::owner_all);
+  EXPECT_EQ(cap::testing::readFile(qm() / ".boot"), "the start before\n");
+  EXPECT_TRUE(stdfs::exists(queue() / kOldTransient));
+
+  Session s;
+  ASSERT_EQ(s.cc, MQCC_OK) << s.rc;
+  EXPECT_FALSE(stdfs::exists(queue() / kOldTransient));
+  EXPECT_EQ(cap::testing::readFile(qm() / ".boot"), "this start\n");
 }
 
 TEST_F(Restarts, ABootFileThatCannotBeReadRefusesTheConnectionAndRemovesNothing) {
