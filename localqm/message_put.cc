@@ -192,11 +192,13 @@ mqi::CallResult putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmo
   if (mqi::CallResult checked = checkPutOptions(obj, mdIn->value, pmo->value, length, buffer, r); !checked.ok())
     return checked;
   const Mqmd d = storedDescriptor(r, mdIn->value, mdIn->length, mdp);
-  // Stored as a non-persistent message (its name marked, so that a
-  // restart of the machine removes it), and synced as a persistent one:
-  // both decided by what MQCONN learnt of restarts (restart.h).
-  const bool transient = mdInt(d, md::Persistence) != MQPER_PERSISTENT && c.restart != Restart::Unrecorded;
-  const bool durable = !transient || c.restart != Restart::Recorded;
+  // A non-persistent message is stored as one (its name marked, so that a
+  // restart of the machine removes it, and not synced) only when MQCONN
+  // recorded the machine's boot id (restart.h); otherwise a sweep by a
+  // later connection of this same boot would remove it, so it is named
+  // and synced as a persistent one.
+  const bool transient = mdInt(d, md::Persistence) != MQPER_PERSISTENT && c.restart == Restart::Recorded;
+  const bool durable = !transient;
 
   QueueState& q = *obj.queue;
   // The counter is made now when missing, so that a .seq of the wrong kind

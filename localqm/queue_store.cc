@@ -57,10 +57,10 @@
 //                                    new one only with every unlink of a
 //                                    before it
 //   A .boot that cannot be read refuses MQCONN (2059). When the boot id
-//   cannot be read, nothing is removed and the connection syncs
-//   non-persistent messages as persistent ones (MQPUT 3 and 6, MQCMIT
-//   1 and 4-5); when a or b-d fail, it also names them as persistent ones,
-//   so that the next sweep leaves them.
+//   cannot be read, nothing is removed; then, and when a or b-d fail, the
+//   connection names and syncs non-persistent messages as persistent ones
+//   (MQPUT 1, 3, 4 and 6, MQCMIT 1 and 4-5), so that no sweep, by the next
+//   MQCONN or by another process of this boot, removes them.
 //
 // Renames that must not replace a name use RENAME_NOREPLACE; a file
 // system without it gets a link and an unlink in its place. Killed

@@ -262,11 +262,14 @@ TEST_F(Restarts, NonPersistentMessagesAreKnownByTheirNamesAndSyncedOnlyWithoutAB
     std::vector<stdfs::path> files = cap::testing::visibleFiles(queue());
     ASSERT_EQ(files.size(), 2u);
     std::sort(files.begin(), files.end());
-    EXPECT_TRUE(std::regex_match(files[0].filename().string(), transientName)) << files[0];
+    // Without a boot id it is named as a persistent one: another process
+    // of this boot that can read the id may still sweep.
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), bootIdKnown ? transientName : persistentName))
+        << files[0];
     EXPECT_TRUE(std::regex_match(files[1].filename().string(), persistentName)) << files[1];
 
     // Taken under syncpoint, its name taken meanwhile, backed out: it
-    // comes back under a new name with the mark.
+    // comes back under a new name, with the mark when it had one.
     np = mqi::defaultMd();
     Got g = s.get(q, MQGMO_SYNCPOINT);
     ASSERT_EQ(g.body, "transient");
@@ -276,8 +279,41 @@ TEST_F(Restarts, NonPersistentMessagesAreKnownByTheirNamesAndSyncedOnlyWithoutAB
     int marked = 0;
     for (const stdfs::path& f : cap::testing::visibleFiles(queue()))
       marked += std::regex_match(f.filename().string(), transientName) ? 1 : 0;
-    EXPECT_EQ(marked, 2) << "the copy under the old name and the message under a new one";
+    EXPECT_EQ(marked, bootIdKnown ? 2 : 0) << "the copy under the old name and the message under a new one";
+    EXPECT_EQ(cap::testing::visibleFiles(queue()).size(), 3u);
   }
+}
+
+// A connection that cannot read the boot id, and a later one of the same
+// boot that can and finds .boot from before: the later one sweeps, and
+// what the first put meanwhile, on the queue or waiting for its unit,
+// stays.
+TEST_F(Restarts, ASweepLeavesTheNonPersistentPutsOfAConnectionWithoutABootId) {
+  cap::testing::writeFile(qm() / ".boot", "the start before\n");
+  cap::testing::writeFile(queue() / kOldTransient, "from the start before");
+  platform::readBootIdFrom((temp.path() / "missing").string());
+  Session a("", MQCNO_HANDLE_SHARE_BLOCK);
+  ASSERT_EQ(a.cc, MQCC_OK) << a.rc;
+  MQHOBJ q = a.open("Q1", MQOO_OUTPUT | MQOO_INPUT_AS_Q_DEF);
+  MQMD np = mqi::defaultMd();
+  np.Persistence = MQPER_NOT_PERSISTENT;
+  a.put(q, "on the queue", MQPMO_NO_SYNCPOINT, &np);
+  ASSERT_EQ(a.cc, MQCC_OK) << a.rc;
+  np = mqi::defaultMd();
+  np.Persistence = MQPER_NOT_PERSISTENT;
+  a.put(q, "in the unit", MQPMO_SYNCPOINT, &np);
+  ASSERT_EQ(a.cc, MQCC_OK) << a.rc;
+
+  bootIs("this start");
+  {
+    Session b("", MQCNO_HANDLE_SHARE_BLOCK);
+    ASSERT_EQ(b.cc, MQCC_OK) << b.rc;
+  }
+  EXPECT_FALSE(stdfs::exists(queue() / kOldTransient)) << "the sweep was made";
+  cmit(a.h, &a.cc, &a.rc);
+  EXPECT_EQ(a.cc, MQCC_OK) << a.rc;
+  EXPECT_EQ(a.get(q).body, "on the queue");
+  EXPECT_EQ(a.get(q).body, "in the unit");
 }
 
 // The answers when the disk fails a sync (this one and every later one),
