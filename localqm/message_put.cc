@@ -31,7 +31,8 @@ std::string twoDigits(int v) {
 
 // A put on the queue whose last sync failed: a power cut might undo it,
 // so it is taken back out and the put fails, unless a getter was first
-// (the message is then delivered, and the put stands).
+// (the message is then delivered, and the put stands: OK, and the put is
+// answered as any other).
 mqi::CallResult withdrawPut(Connection& c, QueueState& q, const std::string& name) {
   fs::Status s = claim(q, c.owner, name);
   if (s.missing()) return {};
@@ -216,7 +217,10 @@ mqi::CallResult putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmo
   if (s.ok() && !r.syncpoint) {
     std::optional<mqi::CallResult> withdrawn;
     s = publishPut(c, q, work, temp, d, durable, withdrawn);
-    if (withdrawn) return *withdrawn;
+    if (withdrawn) {
+      if (!withdrawn->ok()) return *withdrawn;
+      s = fs::Status();  // a getter took the message first: the put stands
+    }
   }
   if (!s.ok()) {
     fs::removeFileAt(work, temp).ignore();  // a put file left behind is removed by recovery

@@ -84,7 +84,7 @@
 //   6 sync Q (persistent)          MQPUT returns: the message survives
 //   When 6 fails, the message is taken back out (renamed to W as a claim,
 //   then unlinked) and MQPUT answers 2102; when a getter took it first,
-//   MQPUT answers OK.
+//   the put stands and MQPUT answers as for any other put.
 // MQPUT under syncpoint: steps 1-2; the file waits in W for the unit.
 //
 // MQGET

@@ -44,6 +44,7 @@ class Restarts : public ::testing::Test {
     unsetenv("SIPHON_QM_ROOT");
     platform::readBootIdFrom("");
     crash::failSync(0);
+    crash::watchSteps(nullptr);
   }
   stdfs::path qm() const { return temp.path() / "QM1"; }
   stdfs::path queue() const { return qm() / "Q1"; }
@@ -367,6 +368,46 @@ TEST_F(Restarts, CallsAnswerWhatADiskThatFailsSyncsAllows) {
     for (const auto& e : stdfs::directory_iterator(qm()))
       EXPECT_NE(e.path().filename().string().rfind(".u", 0), 0u) << e.path();
   }
+}
+
+// A getter in another process, as a watch of the steps plays it: takes
+// each message that arrives in g_takenFrom, as soon as it arrives.
+std::string g_takenFrom, g_takenTo;
+void takeOnArrival(const char* what, const std::string& path, std::uint64_t) {
+  const stdfs::path p(path);
+  if ((std::string(what) == "rename" || std::string(what) == "link") && p.parent_path() == g_takenFrom &&
+      p.filename().string()[0] != '.')
+    stdfs::rename(p, stdfs::path(g_takenTo) / p.filename());
+}
+
+// When the queue's sync after a put fails but a getter took the message
+// first, the put stands and is answered as any other: the queue it
+// resolved to and the warning for a Priority above 9.
+TEST_F(Restarts, APutWhoseMessageWasTakenBeforeItsFailedSyncIsAnsweredInFull) {
+  Session s;
+  ASSERT_EQ(s.cc, MQCC_OK) << s.rc;
+  MQHOBJ q = s.open("Q1", MQOO_OUTPUT);
+  const stdfs::path taken = temp.path() / "taken";
+  stdfs::create_directories(taken);
+  g_takenFrom = queue().string();
+  g_takenTo = taken.string();
+  MQMD md = mqi::defaultMd();
+  md.Persistence = MQPER_PERSISTENT;
+  md.Priority = 10;
+  MQPMO pmo = mqi::defaultPmo();
+  pmo.Options = MQPMO_NO_SYNCPOINT;
+  std::string body = "taken at once";
+  crash::watchSteps(takeOnArrival);
+  crash::failSync(2);  // the file's sync passes, the queue's fails
+  put(s.h, q, &md, &pmo, static_cast<MQLONG>(body.size()), body.data(), &s.cc, &s.rc);
+  crash::failSync(0);
+  crash::watchSteps(nullptr);
+  EXPECT_EQ(s.cc, MQCC_WARNING);
+  EXPECT_EQ(s.rc, MQRC_PRIORITY_EXCEEDS_MAXIMUM);
+  EXPECT_EQ(std::string(pmo.ResolvedQName, 48), "Q1" + std::string(46, ' '));
+  EXPECT_EQ(std::string(pmo.ResolvedQMgrName, 48), "QM1" + std::string(45, ' '));
+  EXPECT_TRUE(cap::testing::visibleFiles(queue()).empty());
+  EXPECT_EQ(cap::testing::visibleFiles(taken).size(), 1u) << "the getter has it";
 }
 
 TEST_F(Restarts, ABackoutAnswersOkWhenOnlyTheBackoutCountCouldNotBeRaised) {
