@@ -111,8 +111,9 @@ constexpr MQLONG kPut = MQPMO_SYNCPOINT;
 constexpr MQLONG kGet = MQOO_INPUT_AS_Q_DEF | MQOO_OUTPUT | MQOO_BROWSE;
 
 // A queue manager root for one run: QM1 with the queues and messages of
-// `initial`, each message a persistent one under a name that sorts before
-// every generated name; every other one without a descriptor.
+// `initial`, each under a name that sorts before every generated name: the
+// first, third, ... of a queue with a persistent descriptor, the others
+// without a descriptor (so not persistent, as any file copied in).
 class Root {
  public:
   explicit Root(const Contents& initial) {
