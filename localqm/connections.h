@@ -68,8 +68,8 @@ struct Connection {
   platform::Directory owners;  // its .owners directory
   std::string owner;
   // What MQCONN learnt of the machine's restarts (restart.h): unless
-  // Recorded, non-persistent messages are synced as persistent ones, and
-  // when Unrecorded also named as those.
+  // Recorded, non-persistent messages are named and synced as persistent
+  // ones.
   Restart restart = Restart::Recorded;
   platform::FileHandle ownerLock;
   platform::DirectoryWatch watch;

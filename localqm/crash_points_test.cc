@@ -111,22 +111,27 @@ constexpr MQLONG kPut = MQPMO_SYNCPOINT;
 constexpr MQLONG kGet = MQOO_INPUT_AS_Q_DEF | MQOO_OUTPUT | MQOO_BROWSE;
 
 // A queue manager root for one run: QM1 with the queues and messages of
-// `initial`, each message a persistent one under a name that sorts before
-// every generated name; every other one without a descriptor.
+// `initial`, each under a name that sorts before every generated name. A
+// body beginning with "E" is a persistent message long expired (Expiry 1,
+// accepted when its name says: at the clock's start); of the others, the
+// first, third, ... of a queue have a persistent descriptor, the rest none
+// (so not persistent, as any file copied in).
 class Root {
  public:
   explicit Root(const Contents& initial) {
     setenv("SIPHON_QM_ROOT", dir_.path().c_str(), 1);
     for (const auto& [queue, bodies] : initial) {
       stdfs::create_directories(qm() / queue);
-      int i = 0;
+      int i = 0, live = 0;
       for (const std::string& body : bodies) {
         char name[32];
         std::snprintf(name, sizeof name, "%020d.CAP", ++i);
         std::string bytes = body;
-        if (i % 2 == 1) {
+        const bool expired = body[0] == 'E';
+        if (expired || ++live % 2 == 1) {
           Mqmd d = defaultDescriptor();
           mdSetInt(d, md::Persistence, MQPER_PERSISTENT);
+          if (expired) mdSetInt(d, md::Expiry, 1);
           bytes = std::string(mdView(d).chars()) + body;
         }
         cap::testing::writeFile(qm() / queue / name, bytes);
@@ -350,6 +355,24 @@ std::vector<Scenario> scenarios() {
                              {{{{"Q1", {"M1"}}}, {{"Q2", {"P2"}}}, "c1 committed"},
                               {{{"Q1", {"M2"}}}, {{"Q2", {"P1"}}}, "c2 committed"}},
                              n);
+       }},
+      {"a get that meets an expired message first",
+       {{"Q1", {"E1", "M1"}}},
+       [] {
+         Session s;
+         MQHOBJ q1 = s.open("Q1", kGet);
+         Got g = s.get(q1, MQGMO_NO_SYNCPOINT);
+         if (g.cc == MQCC_OK) note("got " + g.body);
+         if (g.body != "M1") _exit(4);
+       },
+       [](const Contents&, const Contents& a, const Notes& n) {
+         if (noted(n, "got E1")) return std::string("the expired message was delivered");
+         // The expired one is removed or still there, never delivered; the
+         // live one is still there or was got.
+         std::vector<std::string> q = a.at("Q1");
+         if (!q.empty() && q.front() == "E1") q.erase(q.begin());
+         if (q == std::vector<std::string>{"M1"} || (q.empty() && noted(n, "got M1"))) return std::string();
+         return "lost or made up: " + show(a);
        }},
       {"gets under syncpoint and their commit",
        {{"Q1", {"M1", "M2", "M3", "M4"}}},

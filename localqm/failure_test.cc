@@ -48,7 +48,6 @@ TEST(FailureHints, TheHintOfACallIsItsOwnRecord) {
   unsetenv("SIPHON_QM_ROOT");
 }
 
-// A queue manager root on a tmpfs of its own.
 // A disk that fails one read: the message that could not be read goes
 // back as it was, the get fails with the system's reason in its hint, and
 // the next get has the message (it is not passed over as unusable, and its
@@ -83,6 +82,7 @@ TEST(ReadFailure, AMessageThatCouldNotBeReadIsGotByTheNextGet) {
   unsetenv("SIPHON_QM_ROOT");
 }
 
+// A queue manager root on a tmpfs of its own.
 class SmallDisk : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -31,7 +31,8 @@ std::string twoDigits(int v) {
 
 // A put on the queue whose last sync failed: a power cut might undo it,
 // so it is taken back out and the put fails, unless a getter was first
-// (the message is then delivered, and the put stands).
+// (the message is then delivered, and the put stands: OK, and the put is
+// answered as any other).
 mqi::CallResult withdrawPut(Connection& c, QueueState& q, const std::string& name) {
   fs::Status s = claim(q, c.owner, name);
   if (s.missing()) return {};
@@ -192,11 +193,13 @@ mqi::CallResult putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmo
   if (mqi::CallResult checked = checkPutOptions(obj, mdIn->value, pmo->value, length, buffer, r); !checked.ok())
     return checked;
   const Mqmd d = storedDescriptor(r, mdIn->value, mdIn->length, mdp);
-  // Stored as a non-persistent message (its name marked, so that a
-  // restart of the machine removes it), and synced as a persistent one:
-  // both decided by what MQCONN learnt of restarts (restart.h).
-  const bool transient = mdInt(d, md::Persistence) != MQPER_PERSISTENT && c.restart != Restart::Unrecorded;
-  const bool durable = !transient || c.restart != Restart::Recorded;
+  // A non-persistent message is stored as one (its name marked, so that a
+  // restart of the machine removes it, and not synced) only when MQCONN
+  // recorded the machine's boot id (restart.h); otherwise a sweep by a
+  // later connection of this same boot would remove it, so it is named
+  // and synced as a persistent one.
+  const bool transient = mdInt(d, md::Persistence) != MQPER_PERSISTENT && c.restart == Restart::Recorded;
+  const bool durable = !transient;
 
   QueueState& q = *obj.queue;
   // The counter is made now when missing, so that a .seq of the wrong kind
@@ -214,7 +217,10 @@ mqi::CallResult putMessage(Connection& c, ObjectState& obj, void* mdp, void* pmo
   if (s.ok() && !r.syncpoint) {
     std::optional<mqi::CallResult> withdrawn;
     s = publishPut(c, q, work, temp, d, durable, withdrawn);
-    if (withdrawn) return *withdrawn;
+    if (withdrawn) {
+      if (!withdrawn->ok()) return *withdrawn;
+      s = fs::Status();  // a getter took the message first: the put stands
+    }
   }
   if (!s.ok()) {
     fs::removeFileAt(work, temp).ignore();  // a put file left behind is removed by recovery

@@ -47,6 +47,9 @@
 //     under .owners/.recovery, .boot read again and, still differing:
 //     a unlink every marked name in  kill or power cut: the next MQCONN
 //       each queue and each W          sees the old id and sweeps again
+//       (a queue's folder that
+//       cannot be opened or listed
+//       fails a)
 //     b create .boot.new (0644),     kill: .boot.new is removed by the
 //       write the id, sync it          next sweep, which writes it anew
 //     c rename it over .boot         power cut before d: the old .boot or
@@ -54,10 +57,10 @@
 //                                    new one only with every unlink of a
 //                                    before it
 //   A .boot that cannot be read refuses MQCONN (2059). When the boot id
-//   cannot be read, nothing is removed and the connection syncs
-//   non-persistent messages as persistent ones (MQPUT 3 and 6, MQCMIT
-//   1 and 4-5); when a or b-d fail, it also names them as persistent ones,
-//   so that the next sweep leaves them.
+//   cannot be read, nothing is removed; then, and when a or b-d fail, the
+//   connection names and syncs non-persistent messages as persistent ones
+//   (MQPUT 1, 3, 4 and 6, MQCMIT 1 and 4-5), so that no sweep, by the next
+//   MQCONN or by another process of this boot, removes them.
 //
 // Renames that must not replace a name use RENAME_NOREPLACE; a file
 // system without it gets a link and an unlink in its place. Killed
@@ -81,7 +84,7 @@
 //   6 sync Q (persistent)          MQPUT returns: the message survives
 //   When 6 fails, the message is taken back out (renamed to W as a claim,
 //   then unlinked) and MQPUT answers 2102; when a getter took it first,
-//   MQPUT answers OK.
+//   the put stands and MQPUT answers as for any other put.
 // MQPUT under syncpoint: steps 1-2; the file waits in W for the unit.
 //
 // MQGET

@@ -1,5 +1,6 @@
 #include "localqm/restart.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ fs::Status sweepFolder(const fs::Directory& dir) {
   return fs::Status();
 }
 
+// Whether opening a name of QMGR as a queue's folder failed because it is
+// none: gone meanwhile, a broken link, a link to a file or a link loop.
+bool notAQueueFolder(const fs::Status& s) { return s.missing() || s.code() == ENOTDIR || s.code() == ELOOP; }
+
 // Every queue's non-persistent messages, and those in its work
 // directories: claims and puts, committed or not (a commit record that
 // names them then finds nothing to carry forward).
@@ -72,12 +77,22 @@ fs::Status sweep(const fs::Directory& qm) {
     // A queue's folder, or a link a person made to one.
     if (e.kind != fs::FileKind::Directory && e.kind != fs::FileKind::SymbolicLink) continue;
     fs::Directory queue;
-    if (!fs::openDirectoryAt(qm, e.name, fs::Links::Follow, queue).ok()) continue;
+    s = fs::openDirectoryAt(qm, e.name, fs::Links::Follow, queue);
+    if (notAQueueFolder(s)) continue;
+    if (!s.ok()) {
+      // A queue whose marked files cannot be removed now: the restart
+      // stays unrecorded, so that the next MQCONN sweeps again.
+      noteSystemFailure("open", qm.pathOf(e.name), s);
+      return s;
+    }
     s = sweepFolder(queue);
     if (!s.ok()) return s;
     std::vector<fs::DirEntry> inside;
     s = fs::listDirectory(queue, inside);
-    if (!s.ok()) return s;
+    if (!s.ok()) {
+      noteSystemFailure("list", queue.path(), s);
+      return s;
+    }
     for (const fs::DirEntry& w : inside) {
       if (workDirOwner(w.name).empty() || w.kind != fs::FileKind::Directory) continue;
       fs::Directory work;

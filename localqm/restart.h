@@ -18,8 +18,9 @@ enum class Restart {
   // before).
   Recorded,
   // The boot id cannot be read, so a restart cannot be told: nothing is
-  // removed, and the connection syncs non-persistent messages as
-  // persistent ones.
+  // removed, and the connection keeps what it puts as persistent messages
+  // (named and synced as those), since another process of this same boot
+  // that can read the id may still sweep.
   Unknown,
   // A restart whose sweep or new .boot could not be made (a full or
   // read-only disk): the next MQCONN sweeps again, so the connection keeps

@@ -3,8 +3,11 @@
 // the disk fails a sync.
 #include "localqm/restart.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +44,7 @@ class Restarts : public ::testing::Test {
     unsetenv("SIPHON_QM_ROOT");
     platform::readBootIdFrom("");
     crash::failSync(0);
+    crash::watchSteps(nullptr);
   }
   stdfs::path qm() const { return temp.path() / "QM1"; }
   stdfs::path queue() const { return qm() / "Q1"; }
@@ -64,6 +68,30 @@ class Restarts : public ::testing::Test {
 };
 
 constexpr const char* kOldTransient = "00000000000000000001.np.CAP";
+
+// While it lives, this process is refused what the permission bits of a
+// file refuse, even when it runs as root: it leaves the overriding
+// capabilities out of its effective set and takes them back at the end.
+class PermissionBitsHold {
+ public:
+  PermissionBitsHold() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    held_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~PermissionBitsHold() {
+    if (held_) syscall(SYS_capset, &header_, saved_);
+  }
+  PermissionBitsHold(const PermissionBitsHold&) = delete;
+  PermissionBitsHold& operator=(const PermissionBitsHold&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool held_ = false;
+};
 
 TEST_F(Restarts, ANewBootIdRemovesExactlyTheMarkedMessagesOnceAndIsRecorded) {
   const std::string work = ".w" + kDeadOwner + "/";
@@ -162,6 +190,34 @@ TEST_F(Restarts, TwoProcessesConnectingTogetherSweepOnceAndKeepWhatTheOtherPutAf
   }
 }
 
+// A queue whose folder cannot be opened keeps its marked files for now:
+// the restart is not recorded, and a later MQCONN sweeps again.
+TEST_F(Restarts, AQueueFolderTheSweepCannotOpenLeavesTheRestartUnrecorded) {
+  cap::testing::writeFile(queue() / kOldTransient, "from the start before");
+  cap::testing::writeFile(qm() / ".boot", "the start before\n");
+  stdfs::permissions(queue(), stdfs::perms::none);
+  {
+    PermissionBitsHold hold;
+    if (!hold.held()) {
+      stdfs::permissions(queue(), stdfs::perms::owner_all);
+      GTEST_SKIP() << "this process cannot give up reading folders its permission bits refuse";
+    }
+    int fd = ::open(queue().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    ASSERT_LT(fd, 0) << "the folder can still be opened";
+    Session s;
+    EXPECT_EQ(s.cc, MQCC_OK) << s.rc;
+  }
+  stdfs::permissions(queue(), stdfs::perms::owner_all);
+  EXPECT_EQ(cap::testing::readFile(qm() / ".boot"), "the start before\n");
+  EXPECT_TRUE(stdfs::exists(queue() / kOldTransient));
+
+  Session s;
+  ASSERT_EQ(s.cc, MQCC_OK) << s.rc;
+  EXPECT_FALSE(stdfs::exists(queue() / kOldTransient));
+  EXPECT_EQ(cap::testing::readFile(qm() / ".boot"), "this start\n");
+}
+
 TEST_F(Restarts, ABootFileThatCannotBeReadRefusesTheConnectionAndRemovesNothing) {
   stdfs::create_directories(qm() / ".boot");
   cap::testing::writeFile(queue() / kOldTransient, "stays");
@@ -207,11 +263,14 @@ TEST_F(Restarts, NonPersistentMessagesAreKnownByTheirNamesAndSyncedOnlyWithoutAB
     std::vector<stdfs::path> files = cap::testing::visibleFiles(queue());
     ASSERT_EQ(files.size(), 2u);
     std::sort(files.begin(), files.end());
-    EXPECT_TRUE(std::regex_match(files[0].filename().string(), transientName)) << files[0];
+    // Without a boot id it is named as a persistent one: another process
+    // of this boot that can read the id may still sweep.
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), bootIdKnown ? transientName : persistentName))
+        << files[0];
     EXPECT_TRUE(std::regex_match(files[1].filename().string(), persistentName)) << files[1];
 
     // Taken under syncpoint, its name taken meanwhile, backed out: it
-    // comes back under a new name with the mark.
+    // comes back under a new name, with the mark when it had one.
     np = mqi::defaultMd();
     Got g = s.get(q, MQGMO_SYNCPOINT);
     ASSERT_EQ(g.body, "transient");
@@ -221,8 +280,41 @@ TEST_F(Restarts, NonPersistentMessagesAreKnownByTheirNamesAndSyncedOnlyWithoutAB
     int marked = 0;
     for (const stdfs::path& f : cap::testing::visibleFiles(queue()))
       marked += std::regex_match(f.filename().string(), transientName) ? 1 : 0;
-    EXPECT_EQ(marked, 2) << "the copy under the old name and the message under a new one";
+    EXPECT_EQ(marked, bootIdKnown ? 2 : 0) << "the copy under the old name and the message under a new one";
+    EXPECT_EQ(cap::testing::visibleFiles(queue()).size(), 3u);
   }
+}
+
+// A connection that cannot read the boot id, and a later one of the same
+// boot that can and finds .boot from before: the later one sweeps, and
+// what the first put meanwhile, on the queue or waiting for its unit,
+// stays.
+TEST_F(Restarts, ASweepLeavesTheNonPersistentPutsOfAConnectionWithoutABootId) {
+  cap::testing::writeFile(qm() / ".boot", "the start before\n");
+  cap::testing::writeFile(queue() / kOldTransient, "from the start before");
+  platform::readBootIdFrom((temp.path() / "missing").string());
+  Session a("", MQCNO_HANDLE_SHARE_BLOCK);
+  ASSERT_EQ(a.cc, MQCC_OK) << a.rc;
+  MQHOBJ q = a.open("Q1", MQOO_OUTPUT | MQOO_INPUT_AS_Q_DEF);
+  MQMD np = mqi::defaultMd();
+  np.Persistence = MQPER_NOT_PERSISTENT;
+  a.put(q, "on the queue", MQPMO_NO_SYNCPOINT, &np);
+  ASSERT_EQ(a.cc, MQCC_OK) << a.rc;
+  np = mqi::defaultMd();
+  np.Persistence = MQPER_NOT_PERSISTENT;
+  a.put(q, "in the unit", MQPMO_SYNCPOINT, &np);
+  ASSERT_EQ(a.cc, MQCC_OK) << a.rc;
+
+  bootIs("this start");
+  {
+    Session b("", MQCNO_HANDLE_SHARE_BLOCK);
+    ASSERT_EQ(b.cc, MQCC_OK) << b.rc;
+  }
+  EXPECT_FALSE(stdfs::exists(queue() / kOldTransient)) << "the sweep was made";
+  cmit(a.h, &a.cc, &a.rc);
+  EXPECT_EQ(a.cc, MQCC_OK) << a.rc;
+  EXPECT_EQ(a.get(q).body, "on the queue");
+  EXPECT_EQ(a.get(q).body, "in the unit");
 }
 
 // The answers when the disk fails a sync (this one and every later one),
@@ -276,6 +368,46 @@ TEST_F(Restarts, CallsAnswerWhatADiskThatFailsSyncsAllows) {
     for (const auto& e : stdfs::directory_iterator(qm()))
       EXPECT_NE(e.path().filename().string().rfind(".u", 0), 0u) << e.path();
   }
+}
+
+// A getter in another process, as a watch of the steps plays it: takes
+// each message that arrives in g_takenFrom, as soon as it arrives.
+std::string g_takenFrom, g_takenTo;
+void takeOnArrival(const char* what, const std::string& path, std::uint64_t) {
+  const stdfs::path p(path);
+  if ((std::string(what) == "rename" || std::string(what) == "link") && p.parent_path() == g_takenFrom &&
+      p.filename().string()[0] != '.')
+    stdfs::rename(p, stdfs::path(g_takenTo) / p.filename());
+}
+
+// When the queue's sync after a put fails but a getter took the message
+// first, the put stands and is answered as any other: the queue it
+// resolved to and the warning for a Priority above 9.
+TEST_F(Restarts, APutWhoseMessageWasTakenBeforeItsFailedSyncIsAnsweredInFull) {
+  Session s;
+  ASSERT_EQ(s.cc, MQCC_OK) << s.rc;
+  MQHOBJ q = s.open("Q1", MQOO_OUTPUT);
+  const stdfs::path taken = temp.path() / "taken";
+  stdfs::create_directories(taken);
+  g_takenFrom = queue().string();
+  g_takenTo = taken.string();
+  MQMD md = mqi::defaultMd();
+  md.Persistence = MQPER_PERSISTENT;
+  md.Priority = 10;
+  MQPMO pmo = mqi::defaultPmo();
+  pmo.Options = MQPMO_NO_SYNCPOINT;
+  std::string body = "taken at once";
+  crash::watchSteps(takeOnArrival);
+  crash::failSync(2);  // the file's sync passes, the queue's fails
+  put(s.h, q, &md, &pmo, static_cast<MQLONG>(body.size()), body.data(), &s.cc, &s.rc);
+  crash::failSync(0);
+  crash::watchSteps(nullptr);
+  EXPECT_EQ(s.cc, MQCC_WARNING);
+  EXPECT_EQ(s.rc, MQRC_PRIORITY_EXCEEDS_MAXIMUM);
+  EXPECT_EQ(std::string(pmo.ResolvedQName, 48), "Q1" + std::string(46, ' '));
+  EXPECT_EQ(std::string(pmo.ResolvedQMgrName, 48), "QM1" + std::string(45, ' '));
+  EXPECT_TRUE(cap::testing::visibleFiles(queue()).empty());
+  EXPECT_EQ(cap::testing::visibleFiles(taken).size(), 1u) << "the getter has it";
 }
 
 TEST_F(Restarts, ABackoutAnswersOkWhenOnlyTheBackoutCountCouldNotBeRaised) {
