@@ -294,9 +294,21 @@ void Mover::handle(ByteView body) {
       session_.get(gotMd.data(), gmo, static_cast<MQLONG>(buffer_.size()), buffer_.data(), gotLength);
   if (got.cc != MQCC_OK) {
     // Put but not got: the unit goes back, and its batch is done again
-    // without this message.
-    if (got.reason != MQRC_NO_MSG_UNDER_CURSOR) session_.reportReason("MQGET", got.reason);
-    session_.backOut();
+    // without this message. Unless another program took it first, the
+    // message stays on the queue.
+    if (got.reason != MQRC_NO_MSG_UNDER_CURSOR) {
+      session_.reportReason("MQGET", got.reason);
+      left_ = true;
+    }
+    MQLONG backReason = MQRC_NONE;
+    if (!session_.backOut(&backReason)) {
+      // The unit may still hold the put of a message that was not got:
+      // nothing more is committed.
+      session_.failWith(backReason);
+      batch_ = 0;
+      ended_ = true;
+      return;
+    }
     passedOver_.insert(msgIdOf(md_));
     batch_ = 0;
     fromFirst_ = true;

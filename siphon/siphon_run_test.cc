@@ -563,5 +563,53 @@ TEST_F(SiphonRun, ReasonNamesAndHintsGoToStandardError) {
   EXPECT_EQ(error.text, "MQCONN reason code 7777: (no name)\n");
 }
 
+// A move whose get from under the cursor fails after the put: the put goes
+// back with the unit, and unless another program took the message first
+// (2034), the message stays and the run says so with exit code 2. A back
+// out that fails too ends the run: the unit may still hold the put, and
+// nothing is committed after it.
+TEST_F(SiphonRun, AMoveWhoseGetFailsAfterItsPutBacksTheUnitOut) {
+  struct Case {
+    const char* what;
+    MQLONG getReason;
+    MQLONG backCc, backReason;
+    int exit;
+    std::vector<std::string> backs;
+    std::size_t commits;
+  } cases[] = {
+      {"taken by another program", MQRC_NO_MSG_UNDER_CURSOR, MQCC_OK, MQRC_NONE, 0, {"BACK 1"}, 1},
+      {"a get that fails", 2102, MQCC_OK, MQRC_NONE, 2, {"BACK 1"}, 1},
+      {"a back out that fails too", 2102, MQCC_FAILED, 2009, 2009 & 0xff, {"BACK 1"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qm = mqi::FakeMq();
+    console.text.clear();
+    error.text.clear();
+    fill(2);
+    const MQLONG getReason = c.getReason;
+    qm.answer = [getReason, done = false](const mqi::FakeMq::Call& call) mutable -> std::optional<mqi::FakeMq::Reply> {
+      if (call.kind != mqi::MqCall::Get || !(call.gmo.Options & MQGMO_MSG_UNDER_CURSOR) || done) return std::nullopt;
+      done = true;
+      return mqi::FakeMq::Reply{MQCC_FAILED, getReason, std::nullopt};
+    };
+    qm.script(mqi::MqCall::Back, c.backCc, c.backReason);
+    EXPECT_EQ(run({"Q1", "--move-to=Q2"}), c.exit);
+    EXPECT_EQ(callsNamed("BACK"), c.backs);
+    EXPECT_EQ(callsNamed("CMIT").size(), c.commits) << console.text;
+    const bool told = console.text.find("MQGET ended with reason code 2102\n") != std::string::npos;
+    EXPECT_EQ(told, getReason == 2102) << console.text;
+    if (c.backCc == MQCC_FAILED) {
+      EXPECT_NE(console.text.find("MQBACK ended with reason code 2009\n"), std::string::npos) << console.text;
+      // Nothing more is got, put or committed once the unit could not be
+      // backed out: the two queues are closed and the connection ended.
+      const std::vector<std::string> all = calls();
+      const auto back = std::find(all.begin(), all.end(), "BACK 1");
+      EXPECT_EQ(std::vector<std::string>(back + 1, all.end()),
+                (std::vector<std::string>{"CLOSE 0", "CLOSE 0", "DISC"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cap
