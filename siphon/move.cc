@@ -119,7 +119,8 @@ class Mover {
 
   std::map<Destination, OpenTarget> targets_;
   // Messages passed over from now on: left where they were (reported once),
-  // or whose get failed after their put.
+  // or whose get failed after their put. A dry run's browse never comes
+  // back to a message, so it passes none over for having reported it.
   std::set<MsgId> passedOver_;
 
   long batch_ = 0;
@@ -217,7 +218,7 @@ void Mover::leave(const Mqmd& md, const Destination& d, const char* call, MQLONG
     const char* name = reasonCodeName(reason);
     error_.write(format("%s reason code %ld: %s\n", call, static_cast<long>(reason), name ? name : kNoName));
   }
-  passedOver_.insert(msgIdOf(md));
+  if (!r_.dryRun) passedOver_.insert(msgIdOf(md));
   left_ = true;
 }
 
@@ -256,7 +257,6 @@ void Mover::handle(ByteView body) {
   if (r_.dryRun) {
     console_.write(format("Message %s would go to %s at %s\n", hexOf(mdBytes(md_, md::MsgId)).c_str(), d.queue.c_str(),
                           at.c_str()));
-    passedOver_.insert(msgIdOf(md_));
     ++handled_;
     return;
   }

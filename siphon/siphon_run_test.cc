@@ -611,5 +611,19 @@ TEST_F(SiphonRun, AMoveWhoseGetFailsAfterItsPutBacksTheUnitOut) {
   }
 }
 
+// A dry run reports every message it would move, also messages that share
+// one MsgId (as messages loaded back from capture files do).
+TEST_F(SiphonRun, ADryRunReportsEachMessageOfOneMsgId) {
+  fill(3);
+  for (mqi::FakeMq::Message& m : qm.queue) setId(m.md.MsgId, "SAME");
+  EXPECT_EQ(run({"Q1", "--move-to=Q2", "--dry-run"}), 0);
+  const std::string line = "Message 53414d45" + std::string(40, '0') + " would go to Q2 at \n";
+  EXPECT_NE(console.text.find(line + line + line + "no more messages\n3 Messages pulled from queue.\n"),
+            std::string::npos)
+      << console.text;
+  EXPECT_EQ(qm.queue.size(), 3u);
+  EXPECT_TRUE(callsNamed("PUT").empty());
+}
+
 }  // namespace
 }  // namespace cap
