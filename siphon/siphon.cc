@@ -405,8 +405,12 @@ bool Drain::takeUnderCursor(MQLONG& cc) {
     cc = MQCC_OK;
     return false;
   }
-  if (got.reason != MQRC_NONE) session_.reportReason("MQGET", got.reason);
-  if (got.cc != MQCC_FAILED) return true;
+  if (got.reason != MQRC_NONE) {
+    // The reason line waits for the names of the files in hand.
+    sealCaptures();
+    session_.reportReason("MQGET", got.reason);
+  }
+  if (got.cc != MQCC_FAILED) return !stopped_;
   // The message browsed fitted the buffer, so no get of it is truncated.
   cc = MQCC_FAILED;
   session_.failWith(got.reason);

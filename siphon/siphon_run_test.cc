@@ -625,5 +625,25 @@ TEST_F(SiphonRun, ADryRunReportsEachMessageOfOneMsgId) {
   EXPECT_TRUE(callsNamed("PUT").empty());
 }
 
+// A selection takes what it selects from under the cursor: when that get
+// answers a reason, the files written before it are named first, their
+// name lines standing before the reason line.
+TEST_F(SiphonRun, AReasonFromUnderTheCursorFollowsTheNamesOfTheFilesInHand) {
+  fill(3);
+  qm.answer = [n = 0](const mqi::FakeMq::Call& c) mutable -> std::optional<mqi::FakeMq::Reply> {
+    if (c.kind != mqi::MqCall::Get || !(c.gmo.Options & MQGMO_MSG_UNDER_CURSOR) || n++ != 2) return std::nullopt;
+    return mqi::FakeMq::Reply{MQCC_FAILED, 2009, std::nullopt};
+  };
+  EXPECT_EQ(run({"Q1", dir, "--contains=message"}), 2009 & 0xff);
+  const std::size_t reasonLine = console.text.find("MQGET ended with reason code 2009\n");
+  ASSERT_NE(reasonLine, std::string::npos) << console.text;
+  ASSERT_EQ(filesIn(dir), 2u);
+  for (const fs::directory_entry& f : fs::directory_iterator(dir)) {
+    const std::size_t nameLine = console.text.find(f.path().filename().string());
+    EXPECT_LT(nameLine, reasonLine) << console.text;
+  }
+  EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 2"}));
+}
+
 }  // namespace
 }  // namespace cap
