@@ -245,8 +245,8 @@ class Drain {
   bool route(MutableBytes body);
   // Names the open batch's capture files once they are durable, before a
   // line that follows a get; false when that failed (the batch is then
-  // backed out).
-  bool sealCaptures();
+  // backed out, with `gotSince` messages got since its last one).
+  bool sealCaptures(long gotSince = 0);
   // A message looked at (--json, --stats) whose capture file has no name
   // yet: its descriptor and body, kept until the batch's files are named.
   struct PendingLook {
@@ -258,8 +258,9 @@ class Drain {
   // Commits the open batch once its files are durable; false when that
   // failed and the loop must stop.
   bool commitBatch();
-  // A write failed: the batch's files go, its messages go back.
-  void failBatch(const std::string& what, const std::string& why);
+  // A write failed: the batch's files go, its messages go back (and
+  // `gotSince` more, got after them and not yet counted in the batch).
+  void failBatch(const std::string& what, const std::string& why, long gotSince = 0);
   bool batchIsFull() const;
   // With a selection: takes the browsed message from under the cursor;
   // false when it is not to be routed (another program took it first, or
@@ -366,7 +367,9 @@ void Drain::getLoop() {
     // by growing the buffer: it ends the loop like any failed get.
     if (reason == MQRC_TRUNCATED_MSG_FAILED) cc = MQCC_FAILED;
     if (reason != MQRC_NONE) {
-      sealCaptures();
+      // A warning came with a message got under syncpoint: a batch that
+      // fails now takes it back too.
+      sealCaptures(cc != MQCC_FAILED && !o_.browse && !selecting_ ? 1 : 0);
       session_.reportReason("MQGET", reason);
     }
     if (cc == MQCC_FAILED) {
@@ -407,7 +410,7 @@ bool Drain::takeUnderCursor(MQLONG& cc) {
   }
   if (got.reason != MQRC_NONE) {
     // The reason line waits for the names of the files in hand.
-    sealCaptures();
+    sealCaptures(got.cc != MQCC_FAILED ? 1 : 0);
     session_.reportReason("MQGET", got.reason);
   }
   if (got.cc != MQCC_FAILED) return !stopped_;
@@ -458,10 +461,10 @@ bool Drain::route(MutableBytes body) {
   return true;
 }
 
-bool Drain::sealCaptures() {
+bool Drain::sealCaptures(long gotSince) {
   if (stopped_) return false;
   if (!captures_.seal()) {
-    failBatch(captures_.failedPath(), captures_.why());
+    failBatch(captures_.failedPath(), captures_.why(), gotSince);
     return false;
   }
   // The files are named in the order their messages came: the last names
@@ -528,11 +531,12 @@ bool Drain::commitBatch() {
   return true;
 }
 
-void Drain::failBatch(const std::string& what, const std::string& why) {
+void Drain::failBatch(const std::string& what, const std::string& why, long gotSince) {
   pendingLooks_.clear();
   captures_.discard(io_.error);
-  io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(),
-                         batchCount_, batchCount_ == 1 ? "" : "s"));
+  const long left = batchCount_ + gotSince;
+  io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(), left,
+                         left == 1 ? "" : "s"));
   if (!o_.browse) session_.backOut();
   batchCount_ = 0;
   session_.fail();

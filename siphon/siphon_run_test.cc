@@ -645,5 +645,26 @@ TEST_F(SiphonRun, AReasonFromUnderTheCursorFollowsTheNamesOfTheFilesInHand) {
   EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 2"}));
 }
 
+// A get that answers a warning has taken its message under syncpoint
+// before the files in hand are named: when naming them fails, that message
+// goes back with the batch and is counted among those left.
+TEST_F(SiphonRun, AFailureBeforeAWarningLineCountsTheMessageJustGot) {
+  fill(3);
+  const std::string target = dir + "/captures";
+  fs::create_directories(target);
+  qm.answer = [&](const mqi::FakeMq::Call& c) -> std::optional<mqi::FakeMq::Reply> {
+    if (c.kind != mqi::MqCall::Get || c.nth != 1) return std::nullopt;
+    fs::remove_all(target);
+    testing::writeFile(target, "a regular file");
+    return mqi::FakeMq::Reply{MQCC_WARNING, 2110, std::nullopt};
+  };
+  EXPECT_EQ(run({"Q1", target}), 1);
+  EXPECT_EQ(callsNamed("BACK"), (std::vector<std::string>{"BACK 2"}));
+  EXPECT_NE(error.text.find("; 2 messages left on the queue\nMQGET reason code 2110: "), std::string::npos)
+      << error.text;
+  EXPECT_EQ(qm.queue.size(), 3u);
+  EXPECT_TRUE(callsNamed("CMIT").empty());
+}
+
 }  // namespace
 }  // namespace cap
