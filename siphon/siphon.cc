@@ -30,7 +30,9 @@
 //   6 MQCMIT                        the messages leave the queue
 // A line that follows a get ("no more messages", a reason line) waits for
 // steps 3-5 of the files in hand, so that each capture's name line stands
-// before it.
+// before it. With --json or --stats the files in hand are also named
+// (steps 3-5) once the bodies kept for their lines reach the bound the
+// writer thread keeps, so that those copies stay bounded; the unit goes on.
 // Where the file system makes no unnamed files, step 2 creates the file
 // under a hidden locked name ".capture.PID.N.tmp", and step 4 is three
 // steps: a rename to ".NAME.PID.N.tmp", a link under NAME, the hidden name
@@ -254,6 +256,7 @@ class Drain {
     std::vector<std::uint8_t> body;
   };
   std::vector<PendingLook> pendingLooks_;
+  std::size_t pendingBytes_ = 0;  // the bodies in pendingLooks_
   bool printReport(MutableBytes body);
   // Commits the open batch once its files are durable; false when that
   // failed and the loop must stop.
@@ -454,6 +457,11 @@ bool Drain::route(MutableBytes body) {
       PendingLook look{md ? std::optional<Mqmd>(*md) : std::nullopt, std::vector<std::uint8_t>(body.size())};
       body.view().copyTo(look.body.data(), look.body.size());
       pendingLooks_.push_back(std::move(look));
+      // The copies stay bounded as the writer's are: past the bound the
+      // files in hand are named (the unit goes on, committed as before).
+      pendingBytes_ += body.size();
+      const std::size_t most = limits_.heldBytes ? limits_.heldBytes : CaptureBatch::kMostQueuedBytes;
+      if (pendingBytes_ >= most && !sealCaptures()) return false;
     } else {
       lookout_->observe(md, body, nullptr);
     }
@@ -463,21 +471,23 @@ bool Drain::route(MutableBytes body) {
 
 bool Drain::sealCaptures(long gotSince) {
   if (stopped_) return false;
+  const std::size_t namedBefore = captures_.named().size();
   if (!captures_.seal()) {
     failBatch(captures_.failedPath(), captures_.why(), gotSince);
     return false;
   }
-  // The files are named in the order their messages came: the last names
-  // of the unit are those of the messages looked at since the last seal.
+  // The files are named in the order their messages came: the names this
+  // seal gave are those of the messages looked at since the last one.
   const std::vector<std::string>& named = captures_.named();
-  const std::size_t first = named.size() - std::min(named.size(), pendingLooks_.size());
   for (std::size_t i = 0; i < pendingLooks_.size(); ++i) {
     PendingLook& look = pendingLooks_[i];
-    const std::string path = first + i < named.size() ? captures_.folder() + "/" + named[first + i] : std::string();
+    const std::size_t at = namedBefore + i;
+    const std::string path = at < named.size() ? captures_.folder() + "/" + named[at] : std::string();
     lookout_->observe(look.md ? &*look.md : nullptr, MutableBytes(look.body.data(), look.body.size()),
                       path.empty() ? nullptr : &path);
   }
   pendingLooks_.clear();
+  pendingBytes_ = 0;
   return true;
 }
 
@@ -533,6 +543,7 @@ bool Drain::commitBatch() {
 
 void Drain::failBatch(const std::string& what, const std::string& why, long gotSince) {
   pendingLooks_.clear();
+  pendingBytes_ = 0;
   captures_.discard(io_.error);
   const long left = batchCount_ + gotSince;
   io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(), left,

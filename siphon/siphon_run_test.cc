@@ -666,5 +666,24 @@ TEST_F(SiphonRun, AFailureBeforeAWarningLineCountsTheMessageJustGot) {
   EXPECT_TRUE(callsNamed("CMIT").empty());
 }
 
+// With --json beside a target a message's line waits for its file's name;
+// the bodies kept for those lines stay bounded: past the bound (10 bytes
+// here, two messages of 9) the files in hand are named and their lines
+// written, while the unit goes on to one commit.
+TEST_F(SiphonRun, JsonLinesWaitingForNamesStayBounded) {
+  fill(4);
+  std::vector<long> linesAtGet;
+  qm.answer = [&](const mqi::FakeMq::Call& c) -> std::optional<mqi::FakeMq::Reply> {
+    if (c.kind == mqi::MqCall::Get) linesAtGet.push_back(std::count(console.text.begin(), console.text.end(), '\n'));
+    return std::nullopt;
+  };
+  EXPECT_EQ(run({"Q1", dir, "--json"}, BatchLimits{200, 60000, 10}), 0);
+  EXPECT_EQ(linesAtGet, (std::vector<long>{0, 0, 2, 2, 4}));
+  EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 4"}));
+  EXPECT_EQ(filesIn(dir), 4u);
+  for (const fs::directory_entry& f : fs::directory_iterator(dir))
+    EXPECT_NE(console.text.find(f.path().string()), std::string::npos) << console.text;
+}
+
 }  // namespace
 }  // namespace cap
