@@ -23,25 +23,44 @@ constexpr std::size_t kFirstBufferSize = 4096;
 
 using MsgId = std::array<std::uint8_t, 24>;
 
-const FieldRow& fieldOf(std::span<const FieldRow> table, std::string_view name) {
-  for (const FieldRow& f : table)
-    if (f.name == name) return f;
-  return table[0];  // every name asked for is in its table
+ByteView headerField(ByteView header, const FieldRow& f) { return header.sub(f.offset, f.width); }
+
+// A field of a header and the descriptor's field of the same name, both
+// found at compile time.
+struct TakenField {
+  const FieldRow& header;
+  const FieldRow& md;
+};
+consteval TakenField taken(std::span<const FieldRow> table, std::string_view name) {
+  return {rowNamed(table, name), mdField(name)};
 }
 
-ByteView headerField(ByteView header, std::span<const FieldRow> table, std::string_view name) {
-  const FieldRow& f = fieldOf(table, name);
-  return header.sub(f.offset, f.width);
-}
+// What a dead-letter header gives back to the descriptor, and what an
+// MQMDE gives back.
+constexpr TakenField kFromDlh[] = {
+    taken(kDlhFields, "Format"),
+    taken(kDlhFields, "Encoding"),
+    taken(kDlhFields, "CodedCharSetId"),
+};
+constexpr TakenField kFromMde[] = {
+    taken(kMdeFields, "Format"),   taken(kMdeFields, "Encoding"),       taken(kMdeFields, "CodedCharSetId"),
+    taken(kMdeFields, "GroupId"),  taken(kMdeFields, "MsgSeqNumber"),   taken(kMdeFields, "Offset"),
+    taken(kMdeFields, "MsgFlags"), taken(kMdeFields, "OriginalLength"),
+};
+constexpr const FieldRow& kDlhDestQName = rowNamed(kDlhFields, "DestQName");
+constexpr const FieldRow& kDlhDestQMgrName = rowNamed(kDlhFields, "DestQMgrName");
+constexpr const FieldRow& kXqhRemoteQName = rowNamed(kXqhFields, "RemoteQName");
+constexpr const FieldRow& kXqhRemoteQMgrName = rowNamed(kXqhFields, "RemoteQMgrName");
 
-// Copies a field of a header, whose integers are in `order`, into the
-// descriptor's field of that name.
-void takeField(Mqmd& md, ByteView header, std::span<const FieldRow> table, std::string_view name, ByteOrder order) {
-  const FieldRow& f = fieldOf(table, name);
-  if (f.show == Show::Dec32)
-    mdSetInt(md, fieldOf(kMqmdFields, name), header.i32(f.offset, order));
-  else
-    mdSetBytes(md, fieldOf(kMqmdFields, name), headerField(header, table, name));
+// Copies fields of a header, whose integers are in `order`, into the
+// descriptor's fields of the same names.
+void takeFields(Mqmd& md, ByteView header, std::span<const TakenField> fields, ByteOrder order) {
+  for (const TakenField& f : fields) {
+    if (f.header.show == Show::Dec32)
+      mdSetInt(md, f.md, header.i32(f.header.offset, order));
+    else
+      mdSetBytes(md, f.md, headerField(header, f.header));
+  }
 }
 
 bool isNumber(Show show) { return show == Show::Dec32 || show == Show::Hex32w4 || show == Show::Hex32w8; }
@@ -346,10 +365,9 @@ std::optional<ForwardedMessage> forwardedMessage(const Mqmd& md, ByteView body) 
   out.md = md;
   mdSetInt(out.md, md::Version, MQMD_VERSION_2);
   const ByteView dlh = rest.sub(0, dlhShape.length);
-  for (const char* name : {"Format", "Encoding", "CodedCharSetId"})
-    takeField(out.md, dlh, kDlhFields, name, dlhShape.order);
-  out.queue = nameText(headerField(dlh, kDlhFields, "DestQName"));
-  out.queueManager = nameText(headerField(dlh, kDlhFields, "DestQMgrName"));
+  takeFields(out.md, dlh, kFromDlh, dlhShape.order);
+  out.queue = nameText(headerField(dlh, kDlhDestQName));
+  out.queueManager = nameText(headerField(dlh, kDlhDestQMgrName));
   rest = rest.from(dlhShape.length);
   // An MQMDE gives back the version-2 fields; an MQXQH the descriptor and
   // the destination of a message on its way to another queue manager.
@@ -368,12 +386,10 @@ std::optional<ForwardedMessage> forwardedMessage(const Mqmd& md, ByteView body) 
       const Mqmd fresh = defaultDescriptor();
       mdView(fresh).sub(kMqmdV1Length).copyTo(out.md.data() + kMqmdV1Length, kMqmdLength - kMqmdV1Length);
       mdSetInt(out.md, md::Version, MQMD_VERSION_2);
-      out.queue = nameText(headerField(header, kXqhFields, "RemoteQName"));
-      out.queueManager = nameText(headerField(header, kXqhFields, "RemoteQMgrName"));
+      out.queue = nameText(headerField(header, kXqhRemoteQName));
+      out.queueManager = nameText(headerField(header, kXqhRemoteQMgrName));
     } else {
-      for (const char* name :
-           {"Format", "Encoding", "CodedCharSetId", "GroupId", "MsgSeqNumber", "Offset", "MsgFlags", "OriginalLength"})
-        takeField(out.md, header, kMdeFields, name, shape.order);
+      takeFields(out.md, header, kFromMde, shape.order);
     }
     rest = rest.from(shape.length);
   }
