@@ -161,18 +161,9 @@ bool parseId(const std::string& text, std::array<std::uint8_t, 24>& id) {
     if (digits.size() >= 2 && digits.front() == '\'' && digits.back() == '\'')
       digits = digits.substr(1, digits.size() - 2);
   }
-  if (digits.size() != 2 * id.size()) return false;
-  auto value = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    int hi = value(digits[2 * i]), lo = value(digits[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    id[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
+  const std::optional<std::string> bytes = readHexBytes(digits);
+  if (!bytes || bytes->size() != id.size()) return false;
+  std::copy(bytes->begin(), bytes->end(), id.begin());
   return true;
 }
 
