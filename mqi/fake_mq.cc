@@ -156,7 +156,9 @@ void FakeMq::get(MQHCONN hconn, MQHOBJ hobj, void* md, MQGMO* gmo, MQLONG buffer
 
   const bool browse = (gmo->Options & (MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT)) != 0;
   if (gmo->Options & MQGMO_BROWSE_FIRST) cursor_ = 0;
-  const std::size_t at = browse ? cursor_ : 0;
+  // A get from under the cursor takes the message browsed last.
+  const bool underCursor = (gmo->Options & MQGMO_MSG_UNDER_CURSOR) != 0 && cursor_ > 0;
+  const std::size_t at = browse ? cursor_ : underCursor ? cursor_ - 1 : 0;
   if (at >= queue.size()) {
     answerWith({MQCC_FAILED, MQRC_NO_MSG_AVAILABLE, std::nullopt}, cc, reason);
     return;
@@ -177,6 +179,8 @@ void FakeMq::get(MQHCONN hconn, MQHOBJ hobj, void* md, MQGMO* gmo, MQLONG buffer
   } else {
     if (gmo->Options & MQGMO_SYNCPOINT) gotInUnit.push_back(m);
     queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(at));
+    // The cursor stays on the message after it.
+    if (at < cursor_) --cursor_;
   }
   answerWith(r.value_or(Reply()), cc, reason);
 }

@@ -74,7 +74,8 @@ class FakeMq final : public MqApi {
   };
 
   // The queue, first message first; a get takes the first (a browse the one
-  // under its cursor).
+  // under its cursor, a get with MQGMO_MSG_UNDER_CURSOR the one browsed
+  // last).
   std::deque<Message> queue;
   // The unit of work: messages got under syncpoint (they go back to the
   // front of the queue when it is backed out, their BackoutCount raised),

@@ -104,10 +104,12 @@ bool QueueSession::commit(MQLONG* why) {
   return false;
 }
 
-void QueueSession::backOut() {
+bool QueueSession::backOut(MQLONG* why) {
   MQLONG cc = MQCC_OK, reason = MQRC_NONE;
   api_->back(hconn_, &cc, &reason);
+  if (why) *why = reason;
   if (reason != MQRC_NONE) reportReason("MQBACK", reason);
+  return cc != MQCC_FAILED;
 }
 
 void QueueSession::reportReason(const char* call, MQLONG reason) { reportReasonAbout(call, reason, queue_); }

@@ -70,8 +70,11 @@ class QueueSession {
   // MQCMIT; when it does not succeed, its reason line, the reason ends the
   // run, and false (`reason`, when given, gets the reason).
   bool commit(MQLONG* reason = nullptr);
-  // MQBACK, with its reason line when it gives a reason.
-  void backOut();
+  // MQBACK, with its reason line when it gives a reason; false when it
+  // failed, and the unit of work may still hold its gets and puts: the
+  // caller must commit nothing after it (`reason`, when given, gets the
+  // reason).
+  bool backOut(MQLONG* reason = nullptr);
 
   // Writes "<call> ended with reason code %ld\n" to standard output and,
   // for a reason other than none, a line to standard error with its

@@ -10,10 +10,6 @@
 namespace cap {
 namespace {
 
-// The bytes handed over and not yet written, beyond which add waits: the
-// copies of the messages stay bounded whatever their size (a message
-// larger than this is handed over alone).
-constexpr std::size_t kMostQueuedBytes = 64u << 20;
 // The writer thread is woken when this many files or bytes wait for it
 // (or when the main thread waits for it): one wake-up per message would
 // cost more system calls than the writes themselves.

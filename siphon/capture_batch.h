@@ -39,6 +39,11 @@ namespace cap {
 
 class CaptureBatch {
  public:
+  // The bytes handed over and not yet written, beyond which add waits: the
+  // copies of the messages stay bounded whatever their size (a message
+  // larger than this is handed over alone).
+  static constexpr std::size_t kMostQueuedBytes = std::size_t{64} << 20;
+
   CaptureBatch(Sink& console, CaptureNaming& naming);
   ~CaptureBatch();
   CaptureBatch(const CaptureBatch&) = delete;

@@ -23,25 +23,44 @@ constexpr std::size_t kFirstBufferSize = 4096;
 
 using MsgId = std::array<std::uint8_t, 24>;
 
-const FieldRow& fieldOf(std::span<const FieldRow> table, std::string_view name) {
-  for (const FieldRow& f : table)
-    if (f.name == name) return f;
-  return table[0];  // every name asked for is in its table
+ByteView headerField(ByteView header, const FieldRow& f) { return header.sub(f.offset, f.width); }
+
+// A field of a header and the descriptor's field of the same name, both
+// found at compile time.
+struct TakenField {
+  const FieldRow& header;
+  const FieldRow& md;
+};
+consteval TakenField taken(std::span<const FieldRow> table, std::string_view name) {
+  return {rowNamed(table, name), mdField(name)};
 }
 
-ByteView headerField(ByteView header, std::span<const FieldRow> table, std::string_view name) {
-  const FieldRow& f = fieldOf(table, name);
-  return header.sub(f.offset, f.width);
-}
+// What a dead-letter header gives back to the descriptor, and what an
+// MQMDE gives back.
+constexpr TakenField kFromDlh[] = {
+    taken(kDlhFields, "Format"),
+    taken(kDlhFields, "Encoding"),
+    taken(kDlhFields, "CodedCharSetId"),
+};
+constexpr TakenField kFromMde[] = {
+    taken(kMdeFields, "Format"),   taken(kMdeFields, "Encoding"),       taken(kMdeFields, "CodedCharSetId"),
+    taken(kMdeFields, "GroupId"),  taken(kMdeFields, "MsgSeqNumber"),   taken(kMdeFields, "Offset"),
+    taken(kMdeFields, "MsgFlags"), taken(kMdeFields, "OriginalLength"),
+};
+constexpr const FieldRow& kDlhDestQName = rowNamed(kDlhFields, "DestQName");
+constexpr const FieldRow& kDlhDestQMgrName = rowNamed(kDlhFields, "DestQMgrName");
+constexpr const FieldRow& kXqhRemoteQName = rowNamed(kXqhFields, "RemoteQName");
+constexpr const FieldRow& kXqhRemoteQMgrName = rowNamed(kXqhFields, "RemoteQMgrName");
 
-// Copies a field of a header, whose integers are in `order`, into the
-// descriptor's field of that name.
-void takeField(Mqmd& md, ByteView header, std::span<const FieldRow> table, std::string_view name, ByteOrder order) {
-  const FieldRow& f = fieldOf(table, name);
-  if (f.show == Show::Dec32)
-    mdSetInt(md, fieldOf(kMqmdFields, name), header.i32(f.offset, order));
-  else
-    mdSetBytes(md, fieldOf(kMqmdFields, name), headerField(header, table, name));
+// Copies fields of a header, whose integers are in `order`, into the
+// descriptor's fields of the same names.
+void takeFields(Mqmd& md, ByteView header, std::span<const TakenField> fields, ByteOrder order) {
+  for (const TakenField& f : fields) {
+    if (f.header.show == Show::Dec32)
+      mdSetInt(md, f.md, header.i32(f.header.offset, order));
+    else
+      mdSetBytes(md, f.md, headerField(header, f.header));
+  }
 }
 
 bool isNumber(Show show) { return show == Show::Dec32 || show == Show::Hex32w4 || show == Show::Hex32w8; }
@@ -119,7 +138,8 @@ class Mover {
 
   std::map<Destination, OpenTarget> targets_;
   // Messages passed over from now on: left where they were (reported once),
-  // or whose get failed after their put.
+  // or whose get failed after their put. A dry run's browse never comes
+  // back to a message, so it passes none over for having reported it.
   std::set<MsgId> passedOver_;
 
   long batch_ = 0;
@@ -217,7 +237,7 @@ void Mover::leave(const Mqmd& md, const Destination& d, const char* call, MQLONG
     const char* name = reasonCodeName(reason);
     error_.write(format("%s reason code %ld: %s\n", call, static_cast<long>(reason), name ? name : kNoName));
   }
-  passedOver_.insert(msgIdOf(md));
+  if (!r_.dryRun) passedOver_.insert(msgIdOf(md));
   left_ = true;
 }
 
@@ -256,7 +276,6 @@ void Mover::handle(ByteView body) {
   if (r_.dryRun) {
     console_.write(format("Message %s would go to %s at %s\n", hexOf(mdBytes(md_, md::MsgId)).c_str(), d.queue.c_str(),
                           at.c_str()));
-    passedOver_.insert(msgIdOf(md_));
     ++handled_;
     return;
   }
@@ -294,9 +313,21 @@ void Mover::handle(ByteView body) {
       session_.get(gotMd.data(), gmo, static_cast<MQLONG>(buffer_.size()), buffer_.data(), gotLength);
   if (got.cc != MQCC_OK) {
     // Put but not got: the unit goes back, and its batch is done again
-    // without this message.
-    if (got.reason != MQRC_NO_MSG_UNDER_CURSOR) session_.reportReason("MQGET", got.reason);
-    session_.backOut();
+    // without this message. Unless another program took it first, the
+    // message stays on the queue.
+    if (got.reason != MQRC_NO_MSG_UNDER_CURSOR) {
+      session_.reportReason("MQGET", got.reason);
+      left_ = true;
+    }
+    MQLONG backReason = MQRC_NONE;
+    if (!session_.backOut(&backReason)) {
+      // The unit may still hold the put of a message that was not got:
+      // nothing more is committed.
+      session_.failWith(backReason);
+      batch_ = 0;
+      ended_ = true;
+      return;
+    }
     passedOver_.insert(msgIdOf(md_));
     batch_ = 0;
     fromFirst_ = true;
@@ -334,10 +365,9 @@ std::optional<ForwardedMessage> forwardedMessage(const Mqmd& md, ByteView body) 
   out.md = md;
   mdSetInt(out.md, md::Version, MQMD_VERSION_2);
   const ByteView dlh = rest.sub(0, dlhShape.length);
-  for (const char* name : {"Format", "Encoding", "CodedCharSetId"})
-    takeField(out.md, dlh, kDlhFields, name, dlhShape.order);
-  out.queue = nameText(headerField(dlh, kDlhFields, "DestQName"));
-  out.queueManager = nameText(headerField(dlh, kDlhFields, "DestQMgrName"));
+  takeFields(out.md, dlh, kFromDlh, dlhShape.order);
+  out.queue = nameText(headerField(dlh, kDlhDestQName));
+  out.queueManager = nameText(headerField(dlh, kDlhDestQMgrName));
   rest = rest.from(dlhShape.length);
   // An MQMDE gives back the version-2 fields; an MQXQH the descriptor and
   // the destination of a message on its way to another queue manager.
@@ -356,12 +386,10 @@ std::optional<ForwardedMessage> forwardedMessage(const Mqmd& md, ByteView body) 
       const Mqmd fresh = defaultDescriptor();
       mdView(fresh).sub(kMqmdV1Length).copyTo(out.md.data() + kMqmdV1Length, kMqmdLength - kMqmdV1Length);
       mdSetInt(out.md, md::Version, MQMD_VERSION_2);
-      out.queue = nameText(headerField(header, kXqhFields, "RemoteQName"));
-      out.queueManager = nameText(headerField(header, kXqhFields, "RemoteQMgrName"));
+      out.queue = nameText(headerField(header, kXqhRemoteQName));
+      out.queueManager = nameText(headerField(header, kXqhRemoteQMgrName));
     } else {
-      for (const char* name :
-           {"Format", "Encoding", "CodedCharSetId", "GroupId", "MsgSeqNumber", "Offset", "MsgFlags", "OriginalLength"})
-        takeField(out.md, header, kMdeFields, name, shape.order);
+      takeFields(out.md, header, kFromMde, shape.order);
     }
     rest = rest.from(shape.length);
   }

@@ -12,9 +12,6 @@
 #include "platform/clock.h"
 
 namespace cap {
-namespace {
-
-constexpr std::int64_t kHundredthsPerSecond = 100;
 
 std::optional<std::string> readHexBytes(std::string_view text) {
   if (text.empty() || text.size() % 2 != 0) return std::nullopt;
@@ -32,6 +29,10 @@ std::optional<std::string> readHexBytes(std::string_view text) {
   }
   return bytes;
 }
+
+namespace {
+
+constexpr std::int64_t kHundredthsPerSecond = 100;
 
 // What the body behind the MQ headers and the first MQDLH among them say.
 struct BodyFacts {

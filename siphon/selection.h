@@ -81,6 +81,10 @@ std::int64_t nowHundredths();
 // reason or feedback code; none for anything else.
 std::optional<std::int32_t> readReasonCode(std::string_view text);
 
+// The bytes of `text` written as pairs of hexadecimal digits (either
+// letter case); none for anything else, or for no digits.
+std::optional<std::string> readHexBytes(std::string_view text);
+
 }  // namespace cap
 
 namespace cap {

@@ -30,7 +30,9 @@
 //   6 MQCMIT                        the messages leave the queue
 // A line that follows a get ("no more messages", a reason line) waits for
 // steps 3-5 of the files in hand, so that each capture's name line stands
-// before it.
+// before it. With --json or --stats the files in hand are also named
+// (steps 3-5) once the bodies kept for their lines reach the bound the
+// writer thread keeps, so that those copies stay bounded; the unit goes on.
 // Where the file system makes no unnamed files, step 2 creates the file
 // under a hidden locked name ".capture.PID.N.tmp", and step 4 is three
 // steps: a rename to ".NAME.PID.N.tmp", a link under NAME, the hidden name
@@ -159,18 +161,9 @@ bool parseId(const std::string& text, std::array<std::uint8_t, 24>& id) {
     if (digits.size() >= 2 && digits.front() == '\'' && digits.back() == '\'')
       digits = digits.substr(1, digits.size() - 2);
   }
-  if (digits.size() != 2 * id.size()) return false;
-  auto value = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    int hi = value(digits[2 * i]), lo = value(digits[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    id[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
+  const std::optional<std::string> bytes = readHexBytes(digits);
+  if (!bytes || bytes->size() != id.size()) return false;
+  std::copy(bytes->begin(), bytes->end(), id.begin());
   return true;
 }
 
@@ -245,8 +238,8 @@ class Drain {
   bool route(MutableBytes body);
   // Names the open batch's capture files once they are durable, before a
   // line that follows a get; false when that failed (the batch is then
-  // backed out).
-  bool sealCaptures();
+  // backed out, with `gotSince` messages got since its last one).
+  bool sealCaptures(long gotSince = 0);
   // A message looked at (--json, --stats) whose capture file has no name
   // yet: its descriptor and body, kept until the batch's files are named.
   struct PendingLook {
@@ -254,12 +247,14 @@ class Drain {
     std::vector<std::uint8_t> body;
   };
   std::vector<PendingLook> pendingLooks_;
+  std::size_t pendingBytes_ = 0;  // the bodies in pendingLooks_
   bool printReport(MutableBytes body);
   // Commits the open batch once its files are durable; false when that
   // failed and the loop must stop.
   bool commitBatch();
-  // A write failed: the batch's files go, its messages go back.
-  void failBatch(const std::string& what, const std::string& why);
+  // A write failed: the batch's files go, its messages go back (and
+  // `gotSince` more, got after them and not yet counted in the batch).
+  void failBatch(const std::string& what, const std::string& why, long gotSince = 0);
   bool batchIsFull() const;
   // With a selection: takes the browsed message from under the cursor;
   // false when it is not to be routed (another program took it first, or
@@ -366,7 +361,9 @@ void Drain::getLoop() {
     // by growing the buffer: it ends the loop like any failed get.
     if (reason == MQRC_TRUNCATED_MSG_FAILED) cc = MQCC_FAILED;
     if (reason != MQRC_NONE) {
-      sealCaptures();
+      // A warning came with a message got under syncpoint: a batch that
+      // fails now takes it back too.
+      sealCaptures(cc != MQCC_FAILED && !o_.browse && !selecting_ ? 1 : 0);
       session_.reportReason("MQGET", reason);
     }
     if (cc == MQCC_FAILED) {
@@ -405,8 +402,12 @@ bool Drain::takeUnderCursor(MQLONG& cc) {
     cc = MQCC_OK;
     return false;
   }
-  if (got.reason != MQRC_NONE) session_.reportReason("MQGET", got.reason);
-  if (got.cc != MQCC_FAILED) return true;
+  if (got.reason != MQRC_NONE) {
+    // The reason line waits for the names of the files in hand.
+    sealCaptures(got.cc != MQCC_FAILED ? 1 : 0);
+    session_.reportReason("MQGET", got.reason);
+  }
+  if (got.cc != MQCC_FAILED) return !stopped_;
   // The message browsed fitted the buffer, so no get of it is truncated.
   cc = MQCC_FAILED;
   session_.failWith(got.reason);
@@ -447,6 +448,11 @@ bool Drain::route(MutableBytes body) {
       PendingLook look{md ? std::optional<Mqmd>(*md) : std::nullopt, std::vector<std::uint8_t>(body.size())};
       body.view().copyTo(look.body.data(), look.body.size());
       pendingLooks_.push_back(std::move(look));
+      // The copies stay bounded as the writer's are: past the bound the
+      // files in hand are named (the unit goes on, committed as before).
+      pendingBytes_ += body.size();
+      const std::size_t most = limits_.heldBytes ? limits_.heldBytes : CaptureBatch::kMostQueuedBytes;
+      if (pendingBytes_ >= most && !sealCaptures()) return false;
     } else {
       lookout_->observe(md, body, nullptr);
     }
@@ -454,23 +460,25 @@ bool Drain::route(MutableBytes body) {
   return true;
 }
 
-bool Drain::sealCaptures() {
+bool Drain::sealCaptures(long gotSince) {
   if (stopped_) return false;
+  const std::size_t namedBefore = captures_.named().size();
   if (!captures_.seal()) {
-    failBatch(captures_.failedPath(), captures_.why());
+    failBatch(captures_.failedPath(), captures_.why(), gotSince);
     return false;
   }
-  // The files are named in the order their messages came: the last names
-  // of the unit are those of the messages looked at since the last seal.
+  // The files are named in the order their messages came: the names this
+  // seal gave are those of the messages looked at since the last one.
   const std::vector<std::string>& named = captures_.named();
-  const std::size_t first = named.size() - std::min(named.size(), pendingLooks_.size());
   for (std::size_t i = 0; i < pendingLooks_.size(); ++i) {
     PendingLook& look = pendingLooks_[i];
-    const std::string path = first + i < named.size() ? captures_.folder() + "/" + named[first + i] : std::string();
+    const std::size_t at = namedBefore + i;
+    const std::string path = at < named.size() ? captures_.folder() + "/" + named[at] : std::string();
     lookout_->observe(look.md ? &*look.md : nullptr, MutableBytes(look.body.data(), look.body.size()),
                       path.empty() ? nullptr : &path);
   }
   pendingLooks_.clear();
+  pendingBytes_ = 0;
   return true;
 }
 
@@ -524,11 +532,13 @@ bool Drain::commitBatch() {
   return true;
 }
 
-void Drain::failBatch(const std::string& what, const std::string& why) {
+void Drain::failBatch(const std::string& what, const std::string& why, long gotSince) {
   pendingLooks_.clear();
+  pendingBytes_ = 0;
   captures_.discard(io_.error);
-  io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(),
-                         batchCount_, batchCount_ == 1 ? "" : "s"));
+  const long left = batchCount_ + gotSince;
+  io_.error.write(format("Unable to write %s: %s; %ld message%s left on the queue\n", what.c_str(), why.c_str(), left,
+                         left == 1 ? "" : "s"));
   if (!o_.browse) session_.backOut();
   batchCount_ = 0;
   session_.fail();

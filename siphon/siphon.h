@@ -86,6 +86,10 @@ SiphonParse parseSiphonArguments(const std::vector<std::string>& args, SiphonOpt
 struct BatchLimits {
   long messages = 200;
   long milliseconds = 1000;
+  // The bodies --json or --stats hold for files that have no name yet,
+  // beyond which the files in hand are named early (0: as many bytes as
+  // the capture writer holds at most).
+  std::size_t heldBytes = 0;
 };
 
 // Where siphon writes: `console` is standard output (progress lines and

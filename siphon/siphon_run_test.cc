@@ -563,5 +563,127 @@ TEST_F(SiphonRun, ReasonNamesAndHintsGoToStandardError) {
   EXPECT_EQ(error.text, "MQCONN reason code 7777: (no name)\n");
 }
 
+// A move whose get from under the cursor fails after the put: the put goes
+// back with the unit, and unless another program took the message first
+// (2034), the message stays and the run says so with exit code 2. A back
+// out that fails too ends the run: the unit may still hold the put, and
+// nothing is committed after it.
+TEST_F(SiphonRun, AMoveWhoseGetFailsAfterItsPutBacksTheUnitOut) {
+  struct Case {
+    const char* what;
+    MQLONG getReason;
+    MQLONG backCc, backReason;
+    int exit;
+    std::vector<std::string> backs;
+    std::size_t commits;
+  } cases[] = {
+      {"taken by another program", MQRC_NO_MSG_UNDER_CURSOR, MQCC_OK, MQRC_NONE, 0, {"BACK 1"}, 1},
+      {"a get that fails", 2102, MQCC_OK, MQRC_NONE, 2, {"BACK 1"}, 1},
+      {"a back out that fails too", 2102, MQCC_FAILED, 2009, 2009 & 0xff, {"BACK 1"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qm = mqi::FakeMq();
+    console.text.clear();
+    error.text.clear();
+    fill(2);
+    const MQLONG getReason = c.getReason;
+    qm.answer = [getReason, done = false](const mqi::FakeMq::Call& call) mutable -> std::optional<mqi::FakeMq::Reply> {
+      if (call.kind != mqi::MqCall::Get || !(call.gmo.Options & MQGMO_MSG_UNDER_CURSOR) || done) return std::nullopt;
+      done = true;
+      return mqi::FakeMq::Reply{MQCC_FAILED, getReason, std::nullopt};
+    };
+    qm.script(mqi::MqCall::Back, c.backCc, c.backReason);
+    EXPECT_EQ(run({"Q1", "--move-to=Q2"}), c.exit);
+    EXPECT_EQ(callsNamed("BACK"), c.backs);
+    EXPECT_EQ(callsNamed("CMIT").size(), c.commits) << console.text;
+    const bool told = console.text.find("MQGET ended with reason code 2102\n") != std::string::npos;
+    EXPECT_EQ(told, getReason == 2102) << console.text;
+    if (c.backCc == MQCC_FAILED) {
+      EXPECT_NE(console.text.find("MQBACK ended with reason code 2009\n"), std::string::npos) << console.text;
+      // Nothing more is got, put or committed once the unit could not be
+      // backed out: the two queues are closed and the connection ended.
+      const std::vector<std::string> all = calls();
+      const auto back = std::find(all.begin(), all.end(), "BACK 1");
+      EXPECT_EQ(std::vector<std::string>(back + 1, all.end()),
+                (std::vector<std::string>{"CLOSE 0", "CLOSE 0", "DISC"}));
+    }
+  }
+}
+
+// A dry run reports every message it would move, also messages that share
+// one MsgId (as messages loaded back from capture files do).
+TEST_F(SiphonRun, ADryRunReportsEachMessageOfOneMsgId) {
+  fill(3);
+  for (mqi::FakeMq::Message& m : qm.queue) setId(m.md.MsgId, "SAME");
+  EXPECT_EQ(run({"Q1", "--move-to=Q2", "--dry-run"}), 0);
+  const std::string line = "Message 53414d45" + std::string(40, '0') + " would go to Q2 at \n";
+  EXPECT_NE(console.text.find(line + line + line + "no more messages\n3 Messages pulled from queue.\n"),
+            std::string::npos)
+      << console.text;
+  EXPECT_EQ(qm.queue.size(), 3u);
+  EXPECT_TRUE(callsNamed("PUT").empty());
+}
+
+// A selection takes what it selects from under the cursor: when that get
+// answers a reason, the files written before it are named first, their
+// name lines standing before the reason line.
+TEST_F(SiphonRun, AReasonFromUnderTheCursorFollowsTheNamesOfTheFilesInHand) {
+  fill(3);
+  qm.answer = [n = 0](const mqi::FakeMq::Call& c) mutable -> std::optional<mqi::FakeMq::Reply> {
+    if (c.kind != mqi::MqCall::Get || !(c.gmo.Options & MQGMO_MSG_UNDER_CURSOR) || n++ != 2) return std::nullopt;
+    return mqi::FakeMq::Reply{MQCC_FAILED, 2009, std::nullopt};
+  };
+  EXPECT_EQ(run({"Q1", dir, "--contains=message"}), 2009 & 0xff);
+  const std::size_t reasonLine = console.text.find("MQGET ended with reason code 2009\n");
+  ASSERT_NE(reasonLine, std::string::npos) << console.text;
+  ASSERT_EQ(filesIn(dir), 2u);
+  for (const fs::directory_entry& f : fs::directory_iterator(dir)) {
+    const std::size_t nameLine = console.text.find(f.path().filename().string());
+    EXPECT_LT(nameLine, reasonLine) << console.text;
+  }
+  EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 2"}));
+}
+
+// A get that answers a warning has taken its message under syncpoint
+// before the files in hand are named: when naming them fails, that message
+// goes back with the batch and is counted among those left.
+TEST_F(SiphonRun, AFailureBeforeAWarningLineCountsTheMessageJustGot) {
+  fill(3);
+  const std::string target = dir + "/captures";
+  fs::create_directories(target);
+  qm.answer = [&](const mqi::FakeMq::Call& c) -> std::optional<mqi::FakeMq::Reply> {
+    if (c.kind != mqi::MqCall::Get || c.nth != 1) return std::nullopt;
+    fs::remove_all(target);
+    testing::writeFile(target, "a regular file");
+    return mqi::FakeMq::Reply{MQCC_WARNING, 2110, std::nullopt};
+  };
+  EXPECT_EQ(run({"Q1", target}), 1);
+  EXPECT_EQ(callsNamed("BACK"), (std::vector<std::string>{"BACK 2"}));
+  EXPECT_NE(error.text.find("; 2 messages left on the queue\nMQGET reason code 2110: "), std::string::npos)
+      << error.text;
+  EXPECT_EQ(qm.queue.size(), 3u);
+  EXPECT_TRUE(callsNamed("CMIT").empty());
+}
+
+// With --json beside a target a message's line waits for its file's name;
+// the bodies kept for those lines stay bounded: past the bound (10 bytes
+// here, two messages of 9) the files in hand are named and their lines
+// written, while the unit goes on to one commit.
+TEST_F(SiphonRun, JsonLinesWaitingForNamesStayBounded) {
+  fill(4);
+  std::vector<long> linesAtGet;
+  qm.answer = [&](const mqi::FakeMq::Call& c) -> std::optional<mqi::FakeMq::Reply> {
+    if (c.kind == mqi::MqCall::Get) linesAtGet.push_back(std::count(console.text.begin(), console.text.end(), '\n'));
+    return std::nullopt;
+  };
+  EXPECT_EQ(run({"Q1", dir, "--json"}, BatchLimits{200, 60000, 10}), 0);
+  EXPECT_EQ(linesAtGet, (std::vector<long>{0, 0, 2, 2, 4}));
+  EXPECT_EQ(callsNamed("CMIT"), (std::vector<std::string>{"CMIT 4"}));
+  EXPECT_EQ(filesIn(dir), 4u);
+  for (const fs::directory_entry& f : fs::directory_iterator(dir))
+    EXPECT_NE(console.text.find(f.path().string()), std::string::npos) << console.text;
+}
+
 }  // namespace
 }  // namespace cap
