@@ -47,8 +47,6 @@ constexpr TakenField kFromMde[] = {
     taken(kMdeFields, "GroupId"),  taken(kMdeFields, "MsgSeqNumber"),   taken(kMdeFields, "Offset"),
     taken(kMdeFields, "MsgFlags"), taken(kMdeFields, "OriginalLength"),
 };
-constexpr const FieldRow& kDlhDestQName = rowNamed(kDlhFields, "DestQName");
-constexpr const FieldRow& kDlhDestQMgrName = rowNamed(kDlhFields, "DestQMgrName");
 constexpr const FieldRow& kXqhRemoteQName = rowNamed(kXqhFields, "RemoteQName");
 constexpr const FieldRow& kXqhRemoteQMgrName = rowNamed(kXqhFields, "RemoteQMgrName");
 
@@ -366,8 +364,8 @@ std::optional<ForwardedMessage> forwardedMessage(const Mqmd& md, ByteView body) 
   mdSetInt(out.md, md::Version, MQMD_VERSION_2);
   const ByteView dlh = rest.sub(0, dlhShape.length);
   takeFields(out.md, dlh, kFromDlh, dlhShape.order);
-  out.queue = nameText(headerField(dlh, kDlhDestQName));
-  out.queueManager = nameText(headerField(dlh, kDlhDestQMgrName));
+  out.queue = nameText(headerField(dlh, dlh::DestQName));
+  out.queueManager = nameText(headerField(dlh, dlh::DestQMgrName));
   rest = rest.from(dlhShape.length);
   // An MQMDE gives back the version-2 fields; an MQXQH the descriptor and
   // the destination of a message on its way to another queue manager.
