@@ -46,11 +46,14 @@ TEST(JsonWriter, TextThatIsNotWholeUtf8ShowsQuestionMarks) {
   struct Case {
     std::string text, read;
   } cases[] = {
-      {"caf\xc3", "caf?"},                                           // cut after the lead byte
-      {"\xe2\x82", "??"},                                            // a three-byte sequence cut
-      {"\xed\xa0\x80", "???"},                                       // a surrogate
-      {"\xc0\xaf", "??"},                                            // an overlong form
-      {"a\xc3\xa9b\xf0\x9f\x98\x80", "a\xc3\xa9b\xf0\x9f\x98\x80"},  // whole characters pass
+      {"caf\xc3", "caf?"},      // cut after the lead byte
+      {"\xe2\x82", "??"},       // a three-byte sequence cut
+      {"\xed\xa0\x80", "???"},  // a surrogate
+      {"\xc0\xaf", "??"},       // an overlong form
+      {"a\xc3\xa9"
+       "b\xf0\x9f\x98\x80",
+       "a\xc3\xa9"
+       "b\xf0\x9f\x98\x80"},  // whole characters pass
   };
   for (const Case& c : cases) {
     std::string out;
